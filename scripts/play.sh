@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Starts the game in a window, or offscreen when this machine has no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=build/release/longshot
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$bin" "$@"
+fi
+shots="${LONGSHOT_SCREENSHOT_DIR:-screenshots/play}"
+mkdir -p "$shots"
+echo "No display found: running offscreen with the autoplay bot; screenshots go to $shots/"
+exec "$bin" --offscreen --autoplay --seconds 30 --screenshot-dir "$shots" "$@"
