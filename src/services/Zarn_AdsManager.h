@@ -1,0 +1,20 @@
+// The one door through which every screen asks for advertisements. Each request carries
+// the screen's ad sequence id and a scene label for the log, honours the ad-free flag and
+// goes on to the ad mediator when there is one.
+#pragma once
+#include <string>
+
+/// Static ad requests; holds no state.
+class Zarn_AdsManager {
+public:
+    /// Starts the ad mediator with the user-consent flag set.
+    static void InitializeAds();
+    /// A full-screen ad, unless the run is ad-free.
+    static void ShowInterstitial(int sequenceID, const std::string& SceneName);
+    /// A rewarded video; plays even when the run is ad-free.
+    static void ShowRewardedVideo(int sequenceID, const std::string& SceneName);
+    /// The banner, unless the run is ad-free.
+    static void ShowBanner(int sequenceID, const std::string& SceneName);
+    /// Removes the banner (also when the run is ad-free).
+    static void HideBanner();
+};
