@@ -242,6 +242,8 @@ protected:
 
 private:
     friend class World;
+    friend class GameObject;
+    friend struct SequenceCountAccess;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -1,0 +1,208 @@
+// The longshot executable: command line, start-up, the frame loop, and shutdown.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "engine/Hooks.h"
+#include "engine/core/EngineContext.h"
+#include "engine/core/Loader.h"
+#include "engine/core/ScenarioRunner.h"
+#include "engine/core/World.h"
+#include "platform/Application.h"
+#include "platform/Debug.h"
+#include "platform/Random.h"
+#include "platform/SceneManager.h"
+#include "platform/Time.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Options {
+    bool headless = false, offscreen = false, validate = false, hash = false, freshData = false, noAds = false,
+         autoplay = false;
+    std::string scene, scenario, dataDir, logFile, screenshotDir;
+    int frames = -1;
+    double seconds = -1;
+    uint64_t seed = 12345;
+    int launch = 1;
+    int width = 1280, height = 720;
+    std::vector<std::string> screenshots;
+    std::vector<double> screenshotTimes;
+    int level = -1;
+    int rifle = -1;
+};
+
+std::string StartScene(const Options& o) {
+    if (!o.scene.empty()) return o.scene;
+    if (!ScenarioRunner::Get().startScene().empty()) return ScenarioRunner::Get().startScene();
+    auto& list = SceneManager::buildList();
+    return list.empty() ? std::string("Sample") : list.front();
+}
+
+// Runs the next launch of a multi-launch scenario as a fresh process in the same data folder.
+int RunNextLaunch(int argc, char** argv, int nextLaunch) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--fresh-data") continue;
+        if (a == "--launch") {
+            ++i;
+            continue;
+        }
+        args.push_back(a);
+    }
+    args.push_back("--launch");
+    args.push_back(std::to_string(nextLaunch));
+    std::vector<char*> cargv;
+    for (auto& a : args) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execv("/proc/self/exe", cargv.data());
+        _exit(127);
+    }
+    if (pid < 0) return 1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"Longshot: a first-person sniper game"};
+    app.add_flag("--headless", o.headless, "Run without a window, GL or audio device");
+    app.add_flag("--offscreen", o.offscreen, "Render with no display (SDL offscreen driver)");
+    app.add_option("--scene", o.scene, "Start in this scene");
+    app.add_option("--scenario", o.scenario, "Run a scenario file of scripted steps and checks");
+    app.add_option("--frames", o.frames, "Stop after this many frames");
+    app.add_option("--seconds", o.seconds, "Stop after this much real (headless: simulated) time");
+    app.add_option("--seed", o.seed, "Seed of the random engine");
+    app.add_option("--data-dir", o.dataDir, "Folder for the save file, preferences and logs");
+    app.add_flag("--fresh-data", o.freshData, "Empty the data folder first (tests)");
+    app.add_option("--log", o.logFile, "Also write the log to this file");
+    app.add_flag("--hash", o.hash, "Print a digest of every object's transform and active flag at exit");
+    app.add_flag("--validate", o.validate, "Load every scene and prefab in content/ and report every fault");
+    app.add_flag("--no-ads", o.noAds, "Run without an ad service");
+    app.add_option("--screenshot", o.screenshots, "Write a PNG of the frame (repeatable, with --at)");
+    app.add_option("--at", o.screenshotTimes, "Game time in seconds of each --screenshot");
+    app.add_option("--screenshot-dir", o.screenshotDir, "Folder for periodic screenshots (offscreen play)");
+    app.add_flag("--autoplay", o.autoplay, "Let a bot play");
+    app.add_option("--level", o.level, "Start a mission straight away");
+    app.add_option("--rifle", o.rifle, "Rifle for --level");
+    app.add_option("--width", o.width, "Window width");
+    app.add_option("--height", o.height, "Window height");
+    app.add_option("--launch", o.launch, "Launch number of a multi-launch scenario")->group("");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!o.headless && std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen")
+        o.offscreen = true;
+    std::string dataDir = o.dataDir.empty() ? EngineContext::DefaultDataDir() : o.dataDir;
+    if (o.freshData) {
+        std::error_code ec;
+        fs::remove_all(dataDir, ec);
+    }
+    EngineContext::Configure(dataDir, EngineContext::DefaultContentDir());
+    if (!o.logFile.empty()) Debug::SetLogFile(o.logFile);
+    else Debug::SetLogFile(Application::persistentDataPath() + "/longshot.log");
+    EngineContext::Get().screenWidth = o.width;
+    EngineContext::Get().screenHeight = o.height;
+    Random::InitState(o.seed);
+
+    if (o.validate) {
+        EngineConfig cfg;
+        cfg.headless = true;
+        World::Get().SetConfig(cfg);
+        int faults = SceneLoader::ValidateAll();
+        std::printf("validate: %d fault%s in %s\n", faults, faults == 1 ? "" : "s", Application::contentPath().c_str());
+        return faults ? 1 : 0;
+    }
+
+    ScenarioRunner& runner = ScenarioRunner::Get();
+    runner.CaptureLog();
+    if (!o.scenario.empty() && !runner.Load(o.scenario, o.launch)) return 2;
+
+    EngineConfig cfg;
+    cfg.headless = o.headless;
+    cfg.offscreen = o.offscreen && !o.headless;
+    cfg.width = o.width;
+    cfg.height = o.height;
+    cfg.contentDir = Application::contentPath();
+    cfg.dataDir = Application::persistentDataPath();
+    cfg.seed = o.seed;
+    cfg.noAds = o.noAds;
+    World& world = World::Get();
+    world.StartupSystems(cfg);
+
+    EngineHooks& hooks = EngineHooks::Get();
+    for (size_t i = 0; i < o.screenshots.size(); ++i) {
+        double at = i < o.screenshotTimes.size() ? o.screenshotTimes[i] : (o.screenshotTimes.empty() ? 1.0 : o.screenshotTimes.back());
+        if (!hooks.requestScreenshot || !hooks.requestScreenshot(o.screenshots[i], at))
+            Debug::LogError("Screenshots need a renderer (run with --offscreen or in a window)");
+    }
+    if (!o.screenshotDir.empty() && hooks.requestScreenshot) {
+        std::error_code ec;
+        fs::create_directories(o.screenshotDir, ec);
+        double total = o.seconds > 0 ? o.seconds : 30;
+        for (int i = 1; i * 5.0 <= total; ++i)
+            hooks.requestScreenshot(o.screenshotDir + "/shot_" + std::to_string(i) + ".png", i * 5.0);
+    }
+
+    if (!world.LoadSceneNow(StartScene(o))) {
+        Debug::LogError("Cannot start: no scene \"" + StartScene(o) + "\"");
+        world.ShutdownSystems();
+        return 2;
+    }
+    if (o.autoplay && hooks.startAutoplay) hooks.startAutoplay();
+
+    const bool render = !o.headless;
+    const double fixedFrame = 1.0 / 60.0;
+    auto last = std::chrono::steady_clock::now();
+    uint64_t frames = 0;
+    double simulated = 0;
+    while (!Application::isQuitting()) {
+        double dt = fixedFrame;
+        if (!o.headless && !o.offscreen) {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+        world.RunFrame(dt, render);
+        ++frames;
+        simulated += dt;
+        if (o.frames >= 0 && (int64_t)frames >= o.frames) break;
+        if (o.seconds >= 0 && simulated >= o.seconds) break;
+        if (!o.scenario.empty() && !runner.active()) break;
+        if (!o.headless && !o.offscreen) {
+            int fps = Application::targetFrameRate();
+            double wait = hooks.frameBudget ? hooks.frameBudget() : 0.0;
+            if (fps > 0) {
+                auto spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+                wait = std::max(wait, 1.0 / fps - spent);
+            }
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+    }
+
+    int code = EngineContext::Get().exitCode;
+    if (!o.scenario.empty()) {
+        if (runner.active()) {
+            std::fprintf(stderr, "scenario %s: stopped before its last step\n", o.scenario.c_str());
+            code = 1;
+        } else if (runner.failed()) {
+            code = 1;
+        }
+    }
+    if (o.hash) std::printf("hash %s\n", world.StateHash().c_str());
+    world.DestroyAll();
+    world.ShutdownSystems();
+    std::fflush(nullptr);
+    if (code == 0 && !o.scenario.empty() && o.launch < runner.launchCount()) return RunNextLaunch(argc, argv, o.launch + 1);
+    return code;
+}

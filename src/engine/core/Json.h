@@ -1,0 +1,20 @@
+// JSON reading with limits, for designer data and files from disk.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+/// Deepest nesting accepted in any file we read.
+constexpr int kMaxJsonDepth = 64;
+
+/// Parses text; a syntax error or nesting deeper than maxDepth is an error (never a stack overflow).
+std::optional<nlohmann::json> ParseJsonLimited(const std::string& text, std::string& error,
+                                               int maxDepth = kMaxJsonDepth);
+/// The same, preserving member order.
+std::optional<nlohmann::ordered_json> ParseOrderedJsonLimited(const std::string& text, std::string& error,
+                                                              int maxDepth = kMaxJsonDepth);
+/// Reads a whole file; nothing when it cannot be read.
+std::optional<std::string> ReadTextFile(const std::string& path);
+/// Writes a file atomically: temporary file in the same folder, flush, fsync, rename, fsync the folder.
+/// On failure the old file is untouched, the temporary file removed, and error says why.
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);

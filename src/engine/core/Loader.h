@@ -1,0 +1,47 @@
+// Scenes and prefabs from JSON: two passes (create everything, then resolve references).
+#pragma once
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+class GameObject;
+class Transform;
+class Prefab;
+
+/// A parsed scene file.
+struct ParsedScene {
+    std::string name;          ///< scene name
+    std::string file;          ///< file path for messages
+    nlohmann::json root;       ///< the whole document
+    nlohmann::json settings;   ///< the "settings" member (or null)
+};
+
+/// Builds objects from scene and prefab data.
+class SceneLoader {
+public:
+    /// Reads and parses content/scenes/<name>.json; null (error logged) when missing or broken.
+    static std::shared_ptr<ParsedScene> ParseSceneFile(const std::string& name);
+    /// Parses scene text (tests).
+    static std::shared_ptr<ParsedScene> ParseSceneText(const std::string& name, const std::string& text);
+    /// Creates a scene's objects in the world and wakes them; returns the roots.
+    static std::vector<GameObject*> Instantiate(const ParsedScene& scene);
+    /// Builds a prefab copy (parent may be null; position/rotation world pose when given).
+    static GameObject* InstantiatePrefab(const Prefab& prefab, Transform* parent, const Vector3* position,
+                                         const Quaternion* rotation);
+    /// Copies a live object and its children, remapping references inside the copy.
+    static GameObject* Clone(GameObject* original, Transform* parent, const Vector3* position,
+                             const Quaternion* rotation);
+    /// Registers prefab text under a name (tests); replaces a cached one.
+    static void DefinePrefab(const std::string& name, const std::string& text);
+    /// Drops cached prefabs.
+    static void ClearCache();
+    /// Loads every scene and prefab in content/ without waking them; returns the number of faults.
+    static int ValidateAll();
+    /// Faults reported since the counter was last reset.
+    static int faultCount();
+    /// Resets the fault counter.
+    static void ResetFaultCount();
+};

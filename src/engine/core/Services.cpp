@@ -1,0 +1,488 @@
+// Debug log, random engine, prefs, application, screen, resources, scene manager,
+// asset loaders and the raw input queue.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "engine/Assets.h"
+#include "engine/InputEvents.h"
+#include "engine/core/EngineContext.h"
+#include "engine/core/Json.h"
+#include "engine/core/World.h"
+#include "platform/Application.h"
+#include "platform/Debug.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Reflect.h"
+#include "platform/SceneManager.h"
+
+namespace fs = std::filesystem;
+
+// ---- Debug ----
+
+namespace {
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::pair<int, Debug::Sink>> sinks;
+    int nextId = 1;
+    bool toStderr = true;
+    FILE* file = nullptr;
+};
+LogState& LogStore() {
+    static LogState* s = new LogState();  // outlives every static that logs at exit
+    return *s;
+}
+}  // namespace
+
+void Debug::Write(LogLevel level, std::string_view message) {
+    LogState& s = LogStore();
+    std::vector<Sink> sinks;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.toStderr) {
+            const char* prefix = level == LogLevel::Error ? "ERROR: " : (level == LogLevel::Warning ? "WARNING: " : "");
+            std::fprintf(stderr, "%s%.*s\n", prefix, (int)message.size(), message.data());
+        }
+        if (s.file) {
+            const char* tag = level == LogLevel::Error ? "E" : (level == LogLevel::Warning ? "W" : "I");
+            std::fprintf(s.file, "%s %.*s\n", tag, (int)message.size(), message.data());
+            std::fflush(s.file);
+        }
+        for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
+    }
+    for (auto& sink : sinks) sink(level, message);
+}
+void Debug::Log(std::string_view m) { Write(LogLevel::Info, m); }
+void Debug::LogWarning(std::string_view m) { Write(LogLevel::Warning, m); }
+void Debug::LogError(std::string_view m) { Write(LogLevel::Error, m); }
+int Debug::AddSink(Sink sink) {
+    LogState& s = LogStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.sinks.emplace_back(s.nextId, std::move(sink));
+    return s.nextId++;
+}
+void Debug::RemoveSink(int id) {
+    LogState& s = LogStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::erase_if(s.sinks, [id](auto& p) { return p.first == id; });
+}
+void Debug::SetStderr(bool on) {
+    LogState& s = LogStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.toStderr = on;
+}
+void Debug::SetLogFile(const std::string& path) {
+    LogState& s = LogStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+}
+
+// ---- Random (xoshiro256**) ----
+
+namespace {
+uint64_t g_rng[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull, 0x2545F4914F6CDD1Dull};
+uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+}  // namespace
+
+void Random::InitState(uint64_t seed) {
+    uint64_t z = seed;
+    for (uint64_t& s : g_rng) {
+        z += 0x9E3779B97F4A7C15ull;
+        uint64_t x = z;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        s = x ^ (x >> 31);
+    }
+}
+uint64_t Random::Next() {
+    uint64_t* s = g_rng;
+    uint64_t result = Rotl(s[1] * 5, 7) * 9;
+    uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = Rotl(s[3], 45);
+    return result;
+}
+int Random::Range(int a, int b) {
+    if (b <= a) return a;
+    uint64_t span = (uint64_t)((int64_t)b - (int64_t)a);
+    // Lemire's multiply-shift: unbiased enough for game draws, no division.
+    uint64_t r = (uint64_t)(((__uint128_t)Next() * span) >> 64);
+    return (int)((int64_t)a + (int64_t)r);
+}
+float Random::value() { return (float)((Next() >> 40) / (double)((1ull << 24) - 1)); }
+float Random::Range(float a, float b) { return a + (b - a) * value(); }
+Vector3 Random::insideUnitSphere() {
+    for (;;) {
+        Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+        if (p.sqrMagnitude() <= 1.0f) return p;
+    }
+}
+Vector2 Random::insideUnitCircle() {
+    for (;;) {
+        Vector2 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+        if (p.sqrMagnitude() <= 1.0f) return p;
+    }
+}
+
+// ---- Application, Screen ----
+
+namespace {
+EngineContext& Ctx() {
+    static EngineContext c;
+    return c;
+}
+}  // namespace
+
+EngineContext& EngineContext::Get() { return Ctx(); }
+
+void EngineContext::Configure(const std::string& dataDir, const std::string& contentDir) {
+    EngineContext& c = Ctx();
+    c.dataDir = dataDir;
+    c.contentDir = contentDir;
+    std::error_code ec;
+    if (!c.dataDir.empty()) fs::create_directories(c.dataDir, ec);
+    Prefs::Reload();
+}
+
+std::string EngineContext::DefaultDataDir() {
+    if (const char* e = std::getenv("LONGSHOT_DATA_DIR"); e && *e) return e;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/longshot";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/longshot";
+    return "./longshot-data";
+}
+
+std::string EngineContext::DefaultContentDir() {
+    if (const char* e = std::getenv("LONGSHOT_CONTENT_DIR"); e && *e) return e;
+    std::error_code ec;
+    if (fs::is_directory("content/scenes", ec)) return fs::absolute("content").string();
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+            if (fs::is_directory(p / "content" / "scenes", ec)) return (p / "content").string();
+    }
+#ifdef LONGSHOT_SOURCE_DIR
+    return std::string(LONGSHOT_SOURCE_DIR) + "/content";
+#else
+    return "content";
+#endif
+}
+
+const std::string& Application::persistentDataPath() {
+    EngineContext& c = Ctx();
+    if (c.dataDir.empty()) {
+        c.dataDir = EngineContext::DefaultDataDir();
+        std::error_code ec;
+        fs::create_directories(c.dataDir, ec);
+    }
+    return c.dataDir;
+}
+const std::string& Application::contentPath() {
+    EngineContext& c = Ctx();
+    if (c.contentDir.empty()) c.contentDir = EngineContext::DefaultContentDir();
+    return c.contentDir;
+}
+int Application::targetFrameRate() { return Ctx().targetFrameRate; }
+void Application::SetTargetFrameRate(int fps) { Ctx().targetFrameRate = fps; }
+const std::vector<std::string>& Application::openedURLs() { return Ctx().openedUrls; }
+void Application::OpenURL(std::string_view url) {
+    std::string u(url);
+    Ctx().openedUrls.push_back(u);
+    // Only web addresses reach the desktop opener, and never through a shell.
+    bool web = u.rfind("https://", 0) == 0 || u.rfind("http://", 0) == 0 || u.rfind("market://", 0) == 0;
+    if (!web) {
+        Debug::LogWarning("OpenURL refused a non-web address: " + u);
+        return;
+    }
+    if (isHeadless()) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        execlp("xdg-open", "xdg-open", u.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    if (pid < 0) Debug::LogError("OpenURL: cannot start the desktop opener");
+}
+void Application::Quit(int exitCode) {
+    Ctx().quitting = true;
+    Ctx().exitCode = exitCode;
+}
+bool Application::isQuitting() { return Ctx().quitting; }
+const std::string& Application::identifier() { return Ctx().identifier; }
+std::string Application::platform() {
+#ifdef __ANDROID__
+    return "Android";
+#else
+    return "Linux";
+#endif
+}
+bool Application::isHeadless() { return World::Get().config().headless; }
+bool Application::isOffscreen() { return World::Get().config().offscreen; }
+const std::string& Application::version() {
+    static const std::string v = "0.1.0";
+    return v;
+}
+
+int Screen::width() { return Ctx().screenWidth; }
+int Screen::height() { return Ctx().screenHeight; }
+int Screen::sleepTimeout() { return Ctx().sleepTimeout; }
+void Screen::SetSleepTimeout(int t) { Ctx().sleepTimeout = t; }
+float Screen::dpi() { return Ctx().dpi; }
+
+// ---- Resources ----
+
+std::optional<std::string> Resources::ResolvePath(std::string_view path) {
+    std::string p(path);
+    if (p.empty() || p[0] == '/' || p.find('\\') != std::string::npos || p.find('\0') != std::string::npos)
+        return std::nullopt;
+    fs::path rel(p);
+    for (auto& part : rel)
+        if (part == "..") return std::nullopt;
+    return (fs::path(Application::contentPath()) / rel).string();
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view path) {
+    auto full = ResolvePath(path);
+    if (!full) {
+        Debug::LogError("Resources: path outside content/: " + std::string(path));
+        return std::nullopt;
+    }
+    auto text = ReadTextFile(*full);
+    if (!text) Debug::LogError("Resources: cannot read " + std::string(path));
+    return text;
+}
+
+std::shared_ptr<const Image> Resources::LoadImage(std::string_view path) {
+    auto full = ResolvePath(path);
+    if (!full) {
+        Debug::LogError("Resources: path outside content/: " + std::string(path));
+        return nullptr;
+    }
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(full->c_str(), &w, &h, &n, 4);
+    if (!px) {
+        Debug::LogError("Resources: cannot decode image " + std::string(path));
+        return nullptr;
+    }
+    auto img = std::make_shared<Image>();
+    img->width = w;
+    img->height = h;
+    img->rgba.assign(px, px + (size_t)w * h * 4);
+    stbi_image_free(px);
+    return img;
+}
+
+std::vector<std::string> Resources::List(std::string_view folder) {
+    std::vector<std::string> out;
+    auto full = folder.empty() ? std::optional<std::string>(Application::contentPath()) : ResolvePath(folder);
+    if (!full) return out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(*full, ec))
+        if (e.is_regular_file(ec)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// ---- Prefs ----
+
+namespace {
+struct PrefsState {
+    bool loaded = false;
+    nlohmann::json data = nlohmann::json::object();
+};
+PrefsState& P() {
+    static PrefsState s;
+    return s;
+}
+std::string PrefsPath() { return Application::persistentDataPath() + "/prefs.json"; }
+nlohmann::json& PrefsData() {
+    PrefsState& s = P();
+    if (!s.loaded) {
+        s.loaded = true;
+        s.data = nlohmann::json::object();
+        if (auto text = ReadTextFile(PrefsPath())) {
+            std::string err;
+            auto doc = ParseJsonLimited(*text, err);
+            if (doc && doc->is_object())
+                s.data = std::move(*doc);
+            else
+                Debug::LogWarning("Preferences file unreadable, starting empty: " + PrefsPath());
+        }
+    }
+    return s.data;
+}
+}  // namespace
+
+int Prefs::GetInt(std::string_view key, int fallback) {
+    auto& d = PrefsData();
+    auto it = d.find(std::string(key));
+    return it != d.end() && it->is_number() ? it->get<int>() : fallback;
+}
+void Prefs::SetInt(std::string_view key, int value) { PrefsData()[std::string(key)] = value; }
+float Prefs::GetFloat(std::string_view key, float fallback) {
+    auto& d = PrefsData();
+    auto it = d.find(std::string(key));
+    return it != d.end() && it->is_number() ? it->get<float>() : fallback;
+}
+void Prefs::SetFloat(std::string_view key, float value) { PrefsData()[std::string(key)] = value; }
+std::string Prefs::GetString(std::string_view key, std::string_view fallback) {
+    auto& d = PrefsData();
+    auto it = d.find(std::string(key));
+    return it != d.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
+}
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    PrefsData()[std::string(key)] = std::string(value);
+}
+bool Prefs::HasKey(std::string_view key) { return PrefsData().contains(std::string(key)); }
+void Prefs::DeleteKey(std::string_view key) { PrefsData().erase(std::string(key)); }
+void Prefs::DeleteAll() { PrefsData() = nlohmann::json::object(); }
+bool Prefs::Save() {
+    std::string err;
+    if (!WriteFileAtomically(PrefsPath(), PrefsData().dump(2) + "\n", err)) {
+        Debug::LogError("Cannot save preferences: " + err);
+        return false;
+    }
+    return true;
+}
+void Prefs::Reload() {
+    P().loaded = false;
+    P().data = nlohmann::json::object();
+}
+
+// ---- SceneManager ----
+
+namespace {
+std::vector<std::string>& BuildList() {
+    static std::vector<std::string> list;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        auto path = Resources::ResolvePath("build.json");
+        auto text = path ? ReadTextFile(*path) : std::nullopt;
+        if (text) {
+            std::string err;
+            auto doc = ParseJsonLimited(*text, err);
+            if (doc && doc->is_object() && (*doc)["scenes"].is_array()) {
+                for (auto& s : (*doc)["scenes"])
+                    if (s.is_string()) list.push_back(s.get<std::string>());
+            } else {
+                Debug::LogError("content/build.json is not a {\"scenes\": [...]} object");
+            }
+        }
+    }
+    return list;
+}
+}  // namespace
+
+void SceneManager::LoadScene(std::string_view name) { World::Get().RequestSceneLoad(std::string(name), nullptr, 0); }
+void SceneManager::LoadScene(int buildIndex) {
+    auto& l = BuildList();
+    if (buildIndex < 0 || buildIndex >= (int)l.size()) {
+        Debug::LogError("LoadScene: no scene at build index " + std::to_string(buildIndex));
+        return;
+    }
+    LoadScene(l[buildIndex]);
+}
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+    auto op = std::make_shared<AsyncOperation>();
+    World::Get().RequestSceneLoad(std::string(name), op, 4);
+    return op;
+}
+Scene SceneManager::GetActiveScene() {
+    const std::string& n = World::Get().activeSceneName();
+    return {n, BuildIndexOf(n)};
+}
+const std::vector<std::string>& SceneManager::buildList() { return BuildList(); }
+int SceneManager::BuildIndexOf(std::string_view name) {
+    auto& l = BuildList();
+    for (size_t i = 0; i < l.size(); ++i)
+        if (l[i] == name) return (int)i;
+    return -1;
+}
+
+// ---- asset loaders ----
+
+namespace {
+std::map<std::string, AssetLoader>& Loaders() {
+    static std::map<std::string, AssetLoader> m;
+    return m;
+}
+std::map<std::string, std::shared_ptr<void>>& AssetCache() {
+    static std::map<std::string, std::shared_ptr<void>> m;
+    return m;
+}
+}  // namespace
+
+bool RegisterAssetLoader(const std::string& kind, AssetLoader loader) {
+    Loaders()[kind] = std::move(loader);
+    return true;
+}
+
+std::shared_ptr<void> LoadAsset(const std::string& kind, const nlohmann::json& value, std::string& error) {
+    auto it = Loaders().find(kind);
+    if (it == Loaders().end()) {
+        error = "no loader for assets of kind \"" + kind + "\"";
+        return nullptr;
+    }
+    std::string key;
+    if (value.is_string()) {
+        key = kind + ":" + value.get<std::string>();
+        auto c = AssetCache().find(key);
+        if (c != AssetCache().end()) return c->second;
+    }
+    auto asset = it->second(value, error);
+    if (asset && !key.empty()) AssetCache()[key] = asset;
+    return asset;
+}
+
+void ClearAssetCache() { AssetCache().clear(); }
+
+// ---- raw input queue ----
+
+void PushInputEvent(const InputEvent& e) { InputEventQueue().push_back(e); }
+std::vector<InputEvent>& InputEventQueue() {
+    static std::vector<InputEvent> q;
+    return q;
+}
+
+// A text asset is the file's text.
+struct TextAsset {
+    std::string text;
+};
+template <>
+struct AssetTraits<const TextAsset> {
+    static constexpr const char* kind = "text";
+};
+static const bool kTextLoader = RegisterAssetLoader("text", [](const nlohmann::json& v, std::string& err) {
+    std::shared_ptr<void> out;
+    if (!v.is_string()) {
+        err = "a text asset is a path under content/";
+        return out;
+    }
+    auto t = Resources::LoadText(v.get<std::string>());
+    if (!t) {
+        err = "cannot read " + v.get<std::string>();
+        return out;
+    }
+    auto a = std::make_shared<TextAsset>();
+    a->text = std::move(*t);
+    return std::static_pointer_cast<void>(a);
+});

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/Math.h"
+#include "platform/Random.h"
+
+namespace {
+void ExpectSameRotation(Quaternion a, Quaternion b, const char* what) {
+    EXPECT_LT(Quaternion::Angle(a, b), 0.05f) << what;
+}
+
+TEST(MathTest, EulerRoundTripsThroughEulerAngles) {
+    Random::InitState(7);
+    for (int i = 0; i < 500; ++i) {
+        Vector3 e{Random::Range(-89.0f, 89.0f), Random::Range(-180.0f, 180.0f), Random::Range(-180.0f, 180.0f)};
+        Quaternion q = Quaternion::Euler(e);
+        ExpectSameRotation(Quaternion::Euler(q.eulerAngles()), q, "round trip");
+    }
+}
+
+TEST(MathTest, EulerOrderIsZThenXThenY) {
+    // Yaw 90 turns forward to +X; pitch 90 turns forward to -Y (nose down).
+    Vector3 f = Quaternion::Euler(0, 90, 0) * Vector3::forward();
+    EXPECT_NEAR(f.x, 1, 1e-5);
+    Vector3 d = Quaternion::Euler(90, 0, 0) * Vector3::forward();
+    EXPECT_NEAR(d.y, -1, 1e-5);
+    Quaternion q = Quaternion::Euler(30, 40, 50);
+    Quaternion manual = Quaternion::AngleAxis(40, Vector3::up()) * Quaternion::AngleAxis(30, Vector3::right()) *
+                        Quaternion::AngleAxis(50, Vector3::forward());
+    ExpectSameRotation(q, manual, "composition");
+}
+
+TEST(MathTest, LookRotationFacesTheDirection) {
+    for (Vector3 dir : {Vector3{1, 0, 0}, Vector3{0, 0, -1}, Vector3{1, 1, 1}, Vector3{0, 1, 0}, Vector3{0, -1, 0}}) {
+        Quaternion q = Quaternion::LookRotation(dir);
+        Vector3 f = q * Vector3::forward();
+        Vector3 n = dir.normalized();
+        EXPECT_NEAR(Vector3::Dot(f, n), 1.0f, 1e-4) << dir.x << "," << dir.y << "," << dir.z;
+    }
+}
+
+TEST(MathTest, SlerpAndMatrixInverse) {
+    Quaternion a = Quaternion::Euler(0, 0, 0), b = Quaternion::Euler(0, 90, 0);
+    ExpectSameRotation(Quaternion::Slerp(a, b, 0.5f), Quaternion::Euler(0, 45, 0), "halfway");
+    Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(10, 20, 30), {2, 3, 4});
+    Vector3 p{0.5f, -2, 7};
+    Vector3 back = m.inverse().MultiplyPoint3x4(m.MultiplyPoint3x4(p));
+    EXPECT_NEAR(back.x, p.x, 1e-4);
+    EXPECT_NEAR(back.y, p.y, 1e-4);
+    EXPECT_NEAR(back.z, p.z, 1e-4);
+}
+
+TEST(MathTest, RandomRangeRules) {
+    Random::InitState(3);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 20000; ++i) {
+        int v = Random::Range(2, 5);
+        ASSERT_GE(v, 2);
+        ASSERT_LE(v, 4) << "the upper bound is exclusive for integers";
+        float f = Random::Range(-1.0f, 1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+        sawLow |= v == 2;
+        sawHigh |= v == 4;
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    EXPECT_EQ(Random::Range(5, 5), 5);
+    EXPECT_EQ(Random::Range(7, 3), 7) << "b <= a yields a";
+    Random::InitState(42);
+    int a = Random::Range(0, 1000000);
+    Random::InitState(42);
+    EXPECT_EQ(Random::Range(0, 1000000), a);
+}
+}  // namespace

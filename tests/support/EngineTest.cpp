@@ -1,0 +1,96 @@
+#include "support/EngineTest.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/InputEvents.h"
+#include "engine/core/EngineContext.h"
+#include "engine/core/Loader.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/World.h"
+#include "platform/Application.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+bool g_started = false;
+std::string ContentDir() {
+    if (const char* e = std::getenv("LONGSHOT_CONTENT_DIR"); e && *e) return e;
+#ifdef LONGSHOT_SOURCE_DIR
+    return std::string(LONGSHOT_SOURCE_DIR) + "/content";
+#else
+    return "content";
+#endif
+}
+}  // namespace
+
+void EngineTest::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dataDir = (fs::temp_directory_path() / ("longshot-test-" + std::to_string(::getpid()) + "-" +
+                                            info->test_suite_name() + "-" + info->name()))
+                  .string();
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
+    EngineContext::Configure(dataDir, ContentDir());
+    Debug::SetStderr(std::getenv("LONGSHOT_TEST_LOG") != nullptr);
+    sink_ = Debug::AddSink([this](LogLevel l, std::string_view m) { logs.emplace_back(l, std::string(m)); });
+    World& w = World::Get();
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.contentDir = ContentDir();
+    cfg.dataDir = dataDir;
+    if (!g_started) {
+        w.StartupSystems(cfg);
+        g_started = true;
+    } else {
+        w.SetConfig(cfg);
+    }
+    w.ResetTime();
+    Random::InitState(1);
+    InputEventQueue().clear();
+}
+
+void EngineTest::TearDown() {
+    World& w = World::Get();
+    w.NotifySceneUnloading();
+    w.DestroyAll();
+    Scheduler::Get().Clear();
+    w.ResetTime();
+    InputEventQueue().clear();
+    Debug::RemoveSink(sink_);
+    Debug::SetStderr(true);
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
+}
+
+void EngineTest::Step(int frames, double dt) {
+    for (int i = 0; i < frames; ++i) World::Get().RunFrame(dt, false);
+}
+
+void EngineTest::StepSeconds(double seconds) {
+    int n = (int)std::ceil(seconds * 60.0 - 1e-9);
+    Step(n);
+}
+
+std::vector<GameObject*> EngineTest::LoadSceneText(const std::string& json, const std::string& name) {
+    auto parsed = SceneLoader::ParseSceneText(name, json);
+    if (!parsed) return {};
+    auto roots = SceneLoader::Instantiate(*parsed);
+    World::Get().NotifySceneLoaded(parsed->settings);
+    return roots;
+}
+
+bool EngineTest::Logged(const std::string& text) const {
+    for (auto& [l, m] : logs)
+        if (m.find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool EngineTest::Logged(const std::string& text, LogLevel level) const {
+    for (auto& [l, m] : logs)
+        if (l == level && m.find(text) != std::string::npos) return true;
+    return false;
+}
