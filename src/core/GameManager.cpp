@@ -34,8 +34,10 @@ GameManager& GameManager::Instance() {
 IMissionController* GameManager::FindMissionController() {
     GameObject* holder = GameObject::FindWithTag(kControllerTag);
     if (!holder) return nullptr;
-    for (const auto& component : holder->components())
+    for (const auto& component : holder->components()) {
+        if (component->destroyRequested()) continue;
         if (auto* controller = dynamic_cast<IMissionController*>(component.get())) return controller;
+    }
     return nullptr;
 }
 

@@ -304,15 +304,20 @@ bool Zarn_SaveLoad::SaveProgress() {
 void Zarn_SaveLoad::LoadProgress() {
     const std::string path = GetSavePath();
     std::error_code ec;
-    const bool exists = fs::exists(fs::symlink_status(path, ec));
-    if (!exists && !ec) {
+    const fs::file_status status = fs::symlink_status(path, ec);
+    // "Not found" also comes with an error code; any other error means the file is there
+    // but cannot be looked at, which is handled like an unreadable file.
+    if (status.type() == fs::file_type::not_found) {
         Debug::Log("New Game Creation Successful --> " + path);
         SaveProgress();
         return;
     }
     std::string error;
-    std::optional<std::string> text = ec ? std::nullopt : ReadWholeFile(path, error);
-    if (ec) error = ec.message();
+    std::optional<std::string> text;
+    if (status.type() == fs::file_type::none || status.type() == fs::file_type::unknown)
+        error = ec ? ec.message() : "the file cannot be examined";
+    else
+        text = ReadWholeFile(path, error);
     SaveData loaded = SaveData::Instance;
     if (!text || !FromJSON(*text, loaded, &error)) {
         KeepBadFile(path, error);

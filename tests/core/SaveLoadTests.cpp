@@ -1,0 +1,452 @@
+// The save file: digest check, resets, file layout, unusable files, and the atomic writer
+// under failures and crashes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "core/AtomicFile.h"
+#include "core/SaveData.h"
+#include "core/Zarn_SaveLoad.h"
+#include "core/CoreTestSupport.h"
+
+namespace {
+using ordered_json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+const char* kTamperWarning = "Save file modification detected, Resetting your progress !";
+
+PlayerSaveableAttributes Rifle(std::string name, bool locked) {
+    PlayerSaveableAttributes p;
+    p.Name = std::move(name);
+    p.MagizeUpdation = 2;
+    p.BulletUpdation = 1;
+    p.ScopeUpdation = 3;
+    p.TextureLocked = {false, true, true};
+    p.damage = 40;
+    p.range = 55;
+    p.zoom = 12;
+    p.mazine = 5;
+    p.Locked = locked;
+    p.BulletTexturelocked = {false, true};
+    p.BulletTextureEquiped = 1;
+    p.gunTextureEquipped = 0;
+    return p;
+}
+
+// A record with progress and non-default settings, as after some play.
+SaveData PlayedRecord() {
+    SaveData d;
+    d.Level = 4;
+    d.Coins = 1250;
+    d.players = {Rifle("M24", false), Rifle("Dragunov", true)};
+    d._music = false;
+    d._sound = true;
+    d._sensitivity = 0.1f;
+    return d;
+}
+
+void ExpectDefaults(const SaveData& d) {
+    EXPECT_EQ(d.Level, 1);
+    EXPECT_EQ(d.Coins, 0);
+    EXPECT_TRUE(d.players.empty());
+    EXPECT_TRUE(d._music);
+    EXPECT_TRUE(d._sound);
+    EXPECT_FLOAT_EQ(d._sensitivity, 2.5f);
+}
+
+class SaveLoadTest : public DataFolderTest {
+protected:
+    std::string Path() const { return Zarn_SaveLoad::GetSavePath(); }
+    // Saves the played record and returns the file's text.
+    std::string SavePlayed() {
+        SaveData::Instance = PlayedRecord();
+        EXPECT_TRUE(Zarn_SaveLoad::SaveProgress());
+        return ReadFile(Path());
+    }
+    // What every scene's start-up does: a fresh record, then the file over it.
+    void LoadFresh() {
+        SaveData::Instance = SaveData();
+        Zarn_SaveLoad::LoadProgress();
+    }
+    // Edits the file as a player with a text editor would (same layout, one member changed).
+    void EditFile(const std::function<void(ordered_json&)>& edit) {
+        ordered_json j = ordered_json::parse(ReadFile(Path()));
+        edit(j);
+        WriteFile(Path(), j.dump(4));
+    }
+    // After a reset the file holds the default record and verifies on the next start.
+    void ExpectFreshFileThatVerifies() {
+        LogRecorder log;
+        LoadFresh();
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0) << "the file written by the reset does not verify";
+        ExpectDefaults(SaveData::Instance);
+    }
+};
+
+TEST_F(SaveLoadTest, SavePathIsTheDataFolderAndFileName) {
+    EXPECT_EQ(fs::path(Path()), dir_ / "SavedGame.json");
+}
+
+TEST_F(SaveLoadTest, FirstRunCreatesTheFileWithTheDefaults) {
+    LogRecorder log;
+    LoadFresh();
+    ASSERT_TRUE(fs::exists(Path()));
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << log.Dump();
+    EXPECT_EQ(lines[0].first, LogLevel::Info);
+    EXPECT_EQ(lines[0].second, "New Game Creation Successful --> " + Path());
+
+    SaveData onDisk;
+    ASSERT_TRUE(Zarn_SaveLoad::FromJSON(ReadFile(Path()), onDisk));
+    ExpectDefaults(onDisk);
+    EXPECT_EQ(onDisk.hashOfSaveData, Zarn_SaveLoad::HashGenerator(Zarn_SaveLoad::SaveObjectJSON()));
+    EXPECT_EQ(onDisk.hashOfSaveData.size(), 64u);
+    EXPECT_TRUE(ordered_json::parse(ReadFile(Path()))["players"].is_array());
+}
+
+TEST_F(SaveLoadTest, LaterStartReadsBackEverySavedField) {
+    SavePlayed();
+    const SaveData saved = SaveData::Instance;
+    LogRecorder log;
+    LoadFresh();
+    EXPECT_EQ(SaveData::Instance, saved);
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << log.Dump();
+    EXPECT_EQ(lines[0].first, LogLevel::Info);
+    EXPECT_EQ(lines[0].second, "Game Load Successful --> " + Path());
+}
+
+TEST_F(SaveLoadTest, SettingsEditedByHandLoadWithoutReset) {
+    struct Case {
+        const char* member;
+        ordered_json value;
+        std::function<void(const SaveData&)> check;
+    };
+    const Case cases[] = {
+        {"_music", true, [](const SaveData& d) { EXPECT_TRUE(d._music); }},
+        {"_sound", false, [](const SaveData& d) { EXPECT_FALSE(d._sound); }},
+        {"_sensitivity", 1.75, [](const SaveData& d) { EXPECT_FLOAT_EQ(d._sensitivity, 1.75f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        SavePlayed();
+        EditFile([&](ordered_json& j) { j[c.member] = c.value; });
+        LogRecorder log;
+        LoadFresh();
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        EXPECT_EQ(SaveData::Instance.Coins, 1250);
+        EXPECT_EQ(SaveData::Instance.Level, 4);
+        EXPECT_EQ(SaveData::Instance.players, PlayedRecord().players);
+        c.check(SaveData::Instance);
+    }
+}
+
+TEST_F(SaveLoadTest, ProgressEditedByHandResetsEverything) {
+    struct Case {
+        const char* what;
+        std::function<void(ordered_json&)> edit;
+    };
+    const Case cases[] = {
+        {"coins raised", [](ordered_json& j) { j["Coins"] = 500000; }},
+        {"level raised", [](ordered_json& j) { j["Level"] = 30; }},
+        {"rifle unlocked", [](ordered_json& j) { j["players"][1]["Locked"] = false; }},
+        {"skin unlocked", [](ordered_json& j) { j["players"][0]["TextureLocked"][2] = false; }},
+        {"rifle removed", [](ordered_json& j) { j["players"].erase(1); }},
+        {"digest emptied", [](ordered_json& j) { j["hashOfSaveData"] = ""; }},
+        {"digest removed", [](ordered_json& j) { j.erase("hashOfSaveData"); }},
+        {"digest altered", [](ordered_json& j) {
+             std::string h = j["hashOfSaveData"];
+             h[0] = h[0] == 'a' ? 'b' : 'a';
+             j["hashOfSaveData"] = h;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavePlayed();
+        EditFile(c.edit);
+        LogRecorder log;
+        LoadFresh();
+        ExpectDefaults(SaveData::Instance);
+        auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 2u) << log.Dump();
+        EXPECT_EQ(lines[0], std::make_pair(LogLevel::Warning, std::string(kTamperWarning)));
+        EXPECT_EQ(lines[1], std::make_pair(LogLevel::Info, "Game Load Successful --> " + Path()));
+        EXPECT_FALSE(fs::exists(Zarn_SaveLoad::GetBadFilePath())) << "a readable file is not kept aside";
+        ExpectFreshFileThatVerifies();
+    }
+}
+
+TEST_F(SaveLoadTest, MissingMembersKeepTheirDefaultsAndTakePartInTheCheck) {
+    struct Case {
+        const char* member;
+        int coins;        // coins in the saved record
+        bool expectReset;
+    };
+    const Case cases[] = {
+        {"_sensitivity", 1250, false},  // settings are not covered by the digest
+        {"Coins", 0, false},            // absent reads as the default, which is what was saved
+        {"Coins", 1250, true},          // absent reads as 0, which the digest does not cover
+        {"players", 1250, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " with coins " + std::to_string(c.coins));
+        SaveData::Instance = PlayedRecord();
+        SaveData::Instance.Coins = c.coins;
+        ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+        EditFile([&](ordered_json& j) { j.erase(c.member); });
+        LogRecorder log;
+        LoadFresh();
+        EXPECT_EQ(log.Count(LogLevel::Warning, kTamperWarning), c.expectReset ? 1 : 0);
+        if (!c.expectReset) {
+            EXPECT_EQ(SaveData::Instance.Coins, c.coins);
+            EXPECT_EQ(SaveData::Instance.players.size(), 2u);
+        }
+        if (std::string(c.member) == "_sensitivity" && !c.expectReset)
+            EXPECT_FLOAT_EQ(SaveData::Instance._sensitivity, 2.5f);
+    }
+}
+
+TEST_F(SaveLoadTest, UnusableFileIsKeptAsideAndProgressReset) {
+    const std::string good = SavePlayed();
+    auto withMember = [&](const char* member, ordered_json value) {
+        ordered_json j = ordered_json::parse(good);
+        j[member] = std::move(value);
+        return j.dump(4);
+    };
+    auto withRifleMember = [&](const char* member, ordered_json value) {
+        ordered_json j = ordered_json::parse(good);
+        j["players"][0][member] = std::move(value);
+        return j.dump(4);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"empty", ""},
+        {"not JSON", "Level = 4"},
+        {"an array", "[1, 2, 3]"},
+        {"coins as text", withMember("Coins", "1250")},
+        {"level as a fraction", withMember("Level", 4.5)},
+        {"level beyond int", withMember("Level", 10000000000LL)},
+        {"music as text", withMember("_music", "false")},
+        {"sensitivity as text", withMember("_sensitivity", "fast")},
+        {"sensitivity beyond float", withMember("_sensitivity", 1e300)},
+        {"digest as number", withMember("hashOfSaveData", 12)},
+        {"players as object", withMember("players", ordered_json::object())},
+        {"rifle as number", withMember("players", ordered_json::array({7}))},
+        {"skin flags as numbers", withRifleMember("TextureLocked", ordered_json::array({1, 0}))},
+        {"rifle name as number", withRifleMember("Name", 24)},
+        {"nested too deeply", std::string(100000, '[') + std::string(100000, ']')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(Zarn_SaveLoad::GetBadFilePath());
+        WriteFile(Path(), c.text);
+        LogRecorder log;
+        LoadFresh();
+        ExpectDefaults(SaveData::Instance);
+        EXPECT_EQ(log.Count(LogLevel::Warning, kTamperWarning), 1);
+        EXPECT_EQ(log.Count(LogLevel::Info, "Game Load Successful --> " + Path()), 1);
+        ASSERT_TRUE(fs::exists(Zarn_SaveLoad::GetBadFilePath()));
+        EXPECT_EQ(ReadFile(Zarn_SaveLoad::GetBadFilePath()), c.text) << "the unusable file must be kept byte for byte";
+        ExpectFreshFileThatVerifies();
+    }
+}
+
+TEST_F(SaveLoadTest, TwoSavesInARowWriteIdenticalFiles) {
+    const std::string first = SavePlayed();
+    ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+    EXPECT_EQ(ReadFile(Path()), first);
+}
+
+TEST_F(SaveLoadTest, DigestCoversProgressButTheFileCarriesTheSettings) {
+    const std::string before = SavePlayed();
+    const std::string digest = SaveData::Instance.hashOfSaveData;
+    SaveData::Instance._music = true;
+    SaveData::Instance._sound = false;
+    SaveData::Instance._sensitivity = 4.0f;
+    ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+    EXPECT_EQ(SaveData::Instance.hashOfSaveData, digest);
+    const std::string after = ReadFile(Path());
+    EXPECT_NE(after, before);
+    ordered_json j = ordered_json::parse(after);
+    EXPECT_EQ(j["_music"], true);
+    EXPECT_EQ(j["_sound"], false);
+    EXPECT_EQ(j["_sensitivity"], 4.0);
+
+    SaveData::Instance.Coins += 1;
+    ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+    EXPECT_NE(SaveData::Instance.hashOfSaveData, digest);
+}
+
+TEST_F(SaveLoadTest, SixArgumentConstructorKeepsTheDefaultSettings) {
+    const auto players = PlayedRecord().players;
+    SaveData d(3, 40, players, false, false, 1.0f);
+    EXPECT_EQ(d.Level, 3);
+    EXPECT_EQ(d.Coins, 40);
+    EXPECT_EQ(d.players, players);
+    EXPECT_TRUE(d._music);
+    EXPECT_TRUE(d._sound);
+    EXPECT_FLOAT_EQ(d._sensitivity, 2.5f);
+    EXPECT_TRUE(d.hashOfSaveData.empty());
+
+    SaveData::Instance = PlayedRecord();
+    SaveData::Instance.hashOfSaveData = "stale";
+    SaveData creator = Zarn_SaveLoad::SaveObjectCreator();
+    EXPECT_EQ(creator, SaveData(4, 1250, players, true, true, 2.5f));
+    EXPECT_EQ(Zarn_SaveLoad::SaveObjectJSON(), Zarn_SaveLoad::ToJSON(creator));
+}
+
+TEST_F(SaveLoadTest, HashGeneratorIsLowercaseHexSha256) {
+    struct Case {
+        std::string text;
+        std::string digest;
+    };
+    // Published SHA-256 test vectors.
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Zarn_SaveLoad::HashGenerator(c.text), c.digest) << c.text;
+}
+
+TEST_F(SaveLoadTest, FileIsPrettyPrintedUtf8InDeclarationOrder) {
+    SaveData::Instance = PlayedRecord();
+    SaveData::Instance.players[0].Name = "Łucznik ✓";
+    ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+    const std::string text = ReadFile(Path());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text[0], '{') << "no byte-order mark, nothing before the object";
+    EXPECT_NE(text.find("Łucznik ✓"), std::string::npos) << "texts are written as UTF-8, not escaped";
+    EXPECT_NE(text.find("\n    \"Coins\": 1250,\n"), std::string::npos) << "one member per line, indented";
+    EXPECT_NE(text.find("\"_sensitivity\": 0.1\n"), std::string::npos) << "the float is written in its short form";
+
+    ordered_json j = ordered_json::parse(text);
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Level", "Coins", "players", "hashOfSaveData", "_music", "_sound",
+                                              "_sensitivity"}));
+    std::vector<std::string> rifleKeys;
+    for (auto it = j["players"][0].begin(); it != j["players"][0].end(); ++it) rifleKeys.push_back(it.key());
+    EXPECT_EQ(rifleKeys, (std::vector<std::string>{"Name", "MagizeUpdation", "BulletUpdation", "ScopeUpdation",
+                                                   "TextureLocked", "damage", "range", "zoom", "mazine", "Locked",
+                                                   "BulletTexturelocked", "BulletTextureEquiped",
+                                                   "gunTextureEquipped"}));
+
+    LogRecorder log;
+    LoadFresh();
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    EXPECT_EQ(SaveData::Instance.players[0].Name, "Łucznik ✓");
+}
+
+TEST_F(SaveLoadTest, DeleteProgressRemovesOnlyTheFile) {
+    SavePlayed();
+    WriteFile(DataFile("prefs.json"), "{}");
+    Zarn_SaveLoad::DeleteProgress();
+    EXPECT_FALSE(fs::exists(Path()));
+    EXPECT_TRUE(fs::exists(DataFile("prefs.json")));
+    LogRecorder log;
+    Zarn_SaveLoad::DeleteProgress();  // nothing to delete: quietly nothing
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// A file layer that fails at one chosen call, like a full disk or a read-only folder.
+class FaultyLayer : public FileLayer {
+public:
+    enum class Point { CreateTemp, Write, WriteAfterPart, Flush, Rename };
+    explicit FaultyLayer(Point p) : point_(p) {}
+    int Open(const char* path, int flags, unsigned mode) override {
+        if (point_ == Point::CreateTemp && std::string(path).ends_with(".tmp")) return Fail(EROFS);
+        return FileLayer::Open(path, flags, mode);
+    }
+    long Write(int fd, const void* data, unsigned long size) override {
+        if (point_ == Point::Write) return Fail(ENOSPC);
+        if (point_ == Point::WriteAfterPart) {
+            if (wrotePart_) return Fail(ENOSPC);
+            wrotePart_ = true;
+            return FileLayer::Write(fd, data, size / 2);
+        }
+        return FileLayer::Write(fd, data, size);
+    }
+    int Fsync(int fd) override { return point_ == Point::Flush ? Fail(EIO) : FileLayer::Fsync(fd); }
+    int Rename(const char* from, const char* to) override {
+        return point_ == Point::Rename ? Fail(EXDEV) : FileLayer::Rename(from, to);
+    }
+
+private:
+    static int Fail(int err) {
+        errno = err;
+        return -1;
+    }
+    Point point_;
+    bool wrotePart_ = false;
+};
+
+struct LayerScope {
+    explicit LayerScope(FileLayer* layer) : previous(AtomicFile::SetLayer(layer)) {}
+    ~LayerScope() { AtomicFile::SetLayer(previous); }
+    FileLayer* previous;
+};
+
+TEST_F(SaveLoadTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    using P = FaultyLayer::Point;
+    const P points[] = {P::CreateTemp, P::Write, P::WriteAfterPart, P::Flush, P::Rename};
+    const std::string good = SavePlayed();
+    for (P point : points) {
+        SCOPED_TRACE(int(point));
+        FaultyLayer layer(point);
+        LayerScope scope(&layer);
+        SaveData::Instance.Coins = 99999;
+        LogRecorder log;
+        EXPECT_FALSE(Zarn_SaveLoad::SaveProgress());
+        EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
+        EXPECT_EQ(ReadFile(Path()), good) << "the last good save must stay byte-identical";
+        EXPECT_FALSE(fs::exists(AtomicFile::TempPathFor(Path())));
+    }
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"SavedGame.json"});
+}
+
+// Dies the way a process killed by a crash or a power cut would: at once, cleaning nothing.
+class CrashAtRename : public FileLayer {
+public:
+    int Rename(const char*, const char*) override { std::_Exit(3); }
+};
+
+TEST_F(SaveLoadTest, CrashBetweenTemporaryWriteAndRenameKeepsTheLastGoodSave) {
+    const std::string good = SavePlayed();
+    EXPECT_EXIT(
+        {
+            CrashAtRename crash;
+            AtomicFile::SetLayer(&crash);
+            SaveData::Instance.Coins = 5;
+            SaveData::Instance.Level = 20;
+            Zarn_SaveLoad::SaveProgress();
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadFile(Path()), good);
+    EXPECT_TRUE(fs::exists(AtomicFile::TempPathFor(Path()))) << "the crash happened after the temporary write";
+
+    LogRecorder log;
+    LoadFresh();
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    EXPECT_EQ(SaveData::Instance.Coins, 1250);
+    EXPECT_EQ(SaveData::Instance.Level, 4);
+
+    // The leftover temporary file does not get in the way of the next save.
+    SaveData::Instance.Coins = 1300;
+    ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+    EXPECT_FALSE(fs::exists(AtomicFile::TempPathFor(Path())));
+    LoadFresh();
+    EXPECT_EQ(SaveData::Instance.Coins, 1300);
+}
+
+}  // namespace
