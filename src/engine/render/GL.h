@@ -1,0 +1,15 @@
+// Small GL helpers: shader programs and the source prelude shared by GL 3.3 and GLES 3.0.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <string>
+
+/// The version line and precision lines put in front of every shader: "#version 330 core" on
+/// desktop, "#version 300 es" plus precisions for GLES builds.
+const char* ShaderPrelude();
+
+/// A linked program; 0 with error set when compiling or linking failed.
+GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
+
+/// Location of a uniform (-1 when the compiler dropped it).
+inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }

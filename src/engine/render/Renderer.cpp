@@ -1,0 +1,545 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/mesh/MeshBuild.h"
+#include "engine/render/EffectRenderer.h"
+#include "engine/render/GL.h"
+#include "engine/render/Shaders.h"
+#include "platform/Debug.h"
+
+namespace {
+
+struct Plane {
+    float x, y, z, w;
+};
+
+// The six clip planes of a view-projection matrix (pointing inward).
+void FrustumPlanes(const Matrix4x4& m, Plane out[6]) {
+    auto row = [&](int r) { return Plane{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+    Plane r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto add = [](Plane a, Plane b, float s) { return Plane{a.x + s * b.x, a.y + s * b.y, a.z + s * b.z, a.w + s * b.w}; };
+    out[0] = add(r3, r0, 1);
+    out[1] = add(r3, r0, -1);
+    out[2] = add(r3, r1, 1);
+    out[3] = add(r3, r1, -1);
+    out[4] = add(r3, r2, 1);
+    out[5] = add(r3, r2, -1);
+}
+
+bool BoxVisible(const Plane planes[6], Vector3 c, Vector3 e) {
+    for (int i = 0; i < 6; ++i) {
+        const Plane& p = planes[i];
+        float d = p.x * c.x + p.y * c.y + p.z * c.z + p.w;
+        float r = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
+        if (d + r < 0) return false;
+    }
+    return true;
+}
+
+// Inverse transpose of the model's 3x3 part, up to a positive factor (the shader normalises).
+void NormalMatrix(const Matrix4x4& m, float out[12], float receive) {
+    float a00 = m.at(0, 0), a01 = m.at(0, 1), a02 = m.at(0, 2);
+    float a10 = m.at(1, 0), a11 = m.at(1, 1), a12 = m.at(1, 2);
+    float a20 = m.at(2, 0), a21 = m.at(2, 1), a22 = m.at(2, 2);
+    float c00 = a11 * a22 - a12 * a21, c01 = -(a10 * a22 - a12 * a20), c02 = a10 * a21 - a11 * a20;
+    float c10 = -(a01 * a22 - a02 * a21), c11 = a00 * a22 - a02 * a20, c12 = -(a00 * a21 - a01 * a20);
+    float c20 = a01 * a12 - a02 * a11, c21 = -(a00 * a12 - a02 * a10), c22 = a00 * a11 - a01 * a10;
+    float det = a00 * c00 + a01 * c01 + a02 * c02;
+    float s = det < 0 ? -1.0f : 1.0f;
+    // Column c holds cofactors (0,c), (1,c), (2,c).
+    float cols[3][3] = {{c00, c10, c20}, {c01, c11, c21}, {c02, c12, c22}};
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r) out[c * 4 + r] = cols[c][r] * s;
+        out[c * 4 + 3] = 0;
+    }
+    out[11] = receive;
+}
+
+void SetVec3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+void SetColor3(GLint loc, Color c, float s = 1) { glUniform3f(loc, c.r * s, c.g * s, c.b * s); }
+
+}  // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+bool Renderer::Init(std::string& error) {
+    meshProgram_ = BuildProgram("mesh", kMeshVertexShader, kMeshFragmentShader, error);
+    if (!meshProgram_) return false;
+    shadowProgram_ = BuildProgram("shadow", kShadowVertexShader, kShadowFragmentShader, error);
+    if (!shadowProgram_) return false;
+    skyProgram_ = BuildProgram("sky", kSkyVertexShader, kSkyFragmentShader, error);
+    if (!skyProgram_) return false;
+    glGenVertexArrays(1, &emptyVao_);
+    glGenBuffers(1, &instanceVbo_);
+    effects_ = std::make_unique<EffectRenderer>();
+    if (!effects_->Init(error)) return false;
+    auto m = std::make_shared<Material>();
+    m->name = "default";
+    m->color = {0.75f, 0.75f, 0.75f, 1};
+    defaultMaterial_ = m;
+    items_.reserve(1024);
+    opaque_.reserve(1024);
+    casters_.reserve(1024);
+    instances_.reserve(1024);
+    return true;
+}
+
+void Renderer::Shutdown() {
+    for (auto& [k, g] : meshes_) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ibo);
+    }
+    meshes_.clear();
+    if (effects_) effects_->Shutdown();
+    effects_.reset();
+    glDeleteProgram(meshProgram_);
+    glDeleteProgram(shadowProgram_);
+    glDeleteProgram(skyProgram_);
+    glDeleteVertexArrays(1, &emptyVao_);
+    glDeleteBuffers(1, &instanceVbo_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    meshProgram_ = shadowProgram_ = skyProgram_ = emptyVao_ = instanceVbo_ = shadowFbo_ = shadowTex_ = 0;
+}
+
+GpuMesh* Renderer::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
+    auto it = meshes_.find(mesh.get());
+    // A freed mesh's address can be reused by a new one; the weak pointer tells them apart.
+    if (it != meshes_.end() && it->second.source.lock() == mesh) return &it->second;
+    if (it != meshes_.end()) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        meshes_.erase(it);
+    }
+    std::string problem = ValidateMesh(*mesh);
+    if (!problem.empty()) {
+        Debug::LogError("mesh \"" + mesh->name + "\" cannot be drawn: " + problem);
+        return nullptr;
+    }
+    const bool flat = mesh->normals.size() != mesh->vertices.size();
+    Mesh flatCopy;
+    if (flat) flatCopy = FlatShaded(*mesh);
+    const Mesh& m = flat ? flatCopy : *mesh;
+    if (m.indices.empty()) return nullptr;
+    std::vector<float> data;
+    data.reserve(m.vertices.size() * 8);
+    for (size_t i = 0; i < m.vertices.size(); ++i) {
+        Vector3 p = m.vertices[i], n = m.normals[i];
+        Vector2 uv = i < m.uv.size() ? m.uv[i] : Vector2{};
+        data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    GpuMesh g;
+    g.source = mesh;
+    g.indexCount = (GLsizei)m.indices.size();
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(kAttrPosition);
+    glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+    glEnableVertexAttribArray(kAttrNormal);
+    glVertexAttribPointer(kAttrNormal, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
+    glEnableVertexAttribArray(kAttrUV);
+    glVertexAttribPointer(kAttrUV, 2, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
+    for (int i = 0; i < 7; ++i) {
+        glEnableVertexAttribArray(kAttrModel0 + i);
+        glVertexAttribDivisor(kAttrModel0 + i, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    auto [pos, ok] = meshes_.emplace(mesh.get(), g);
+    return &pos->second;
+}
+
+Renderer::SunState Renderer::CurrentSun() const {
+    SunState s;
+    if (Light* l = Light::sun()) {
+        s.direction = l->transform()->forward().normalized();
+        s.color = {l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity};
+        s.shadows = l->shadows && settings_.shadows;
+        s.strength = Mathf::Clamp01(l->shadowStrength);
+    } else {
+        s.direction = (Quaternion::Euler(settings_.sunEuler) * Vector3::forward()).normalized();
+        const Color& c = settings_.sunColor;
+        s.color = {c.r * settings_.sunIntensity, c.g * settings_.sunIntensity, c.b * settings_.sunIntensity};
+        s.shadows = settings_.shadows;
+        s.strength = 0.75f;
+    }
+    return s;
+}
+
+void Renderer::CollectItems() {
+    items_.clear();
+    for (MeshRenderer* r : MeshRenderer::all()) {
+        if (!r->mesh || r->destroyRequested() || !r->isActiveAndEnabled()) continue;
+        GpuMesh* g = MeshFor(r->mesh);
+        if (!g) continue;
+        const Material* mat = r->materials.empty() || !r->materials[0] ? defaultMaterial_.get() : r->materials[0].get();
+        FrameItem it;
+        it.renderer = r;
+        it.material = mat;
+        it.mesh = g;
+        it.model = r->transform()->localToWorldMatrix();
+        Bounds b = r->worldBounds();
+        it.center = b.center;
+        it.extents = b.extents;
+        it.layer = r->gameObject()->layer();
+        it.castShadows = r->castShadows && !mat->transparent();
+        it.receiveShadows = r->receiveShadows;
+        it.transparent = mat->transparent();
+        items_.push_back(it);
+    }
+}
+
+void Renderer::UploadInstances(const std::vector<DrawRef>& refs) {
+    instances_.resize(refs.size());
+    for (size_t i = 0; i < refs.size(); ++i) {
+        const FrameItem& it = items_[refs[i].item];
+        std::copy(std::begin(it.model.m), std::end(it.model.m), instances_[i].model);
+        NormalMatrix(it.model, instances_[i].normal, it.receiveShadows ? 1.0f : 0.0f);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    size_t bytes = instances_.size() * sizeof(InstanceData);
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = std::max(bytes, instanceCapacity_ * 3 / 2 + sizeof(InstanceData) * 256);
+    }
+    // Orphan the store so that the driver need not wait for draws still reading the old data.
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)instanceCapacity_, nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, instances_.data());
+}
+
+void Renderer::SetMaterial(const Material& m) {
+    if (boundMaterial_ == &m) return;
+    boundMaterial_ = &m;
+    glUniform4f(Uniform(meshProgram_, "uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform4f(Uniform(meshProgram_, "uSecondColor"), m.secondColor.r, m.secondColor.g, m.secondColor.b, m.secondColor.a);
+    SetColor3(Uniform(meshProgram_, "uEmission"), m.emission);
+    glUniform1i(Uniform(meshProgram_, "uPattern"), (int)m.pattern);
+    glUniform1f(Uniform(meshProgram_, "uScale"), m.scale);
+    glUniform1f(Uniform(meshProgram_, "uRoughness"), Mathf::Clamp01(m.roughness));
+    glUniform1i(Uniform(meshProgram_, "uUnlit"), m.unlit ? 1 : 0);
+    if (m.doubleSided) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+}
+
+void Renderer::DrawBatches(std::vector<DrawRef>& refs, bool depthOnly) {
+    GpuMesh* bound = nullptr;
+    size_t i = 0;
+    while (i < refs.size()) {
+        size_t j = i + 1;
+        while (j < refs.size() && refs[j].mesh == refs[i].mesh && (depthOnly || refs[j].material == refs[i].material)) ++j;
+        if (!depthOnly) SetMaterial(*refs[i].material);
+        if (refs[i].mesh != bound) {
+            bound = refs[i].mesh;
+            glBindVertexArray(bound->vao);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        const size_t base = i * sizeof(InstanceData);
+        const GLsizei stride = sizeof(InstanceData);
+        for (int c = 0; c < 4; ++c)
+            glVertexAttribPointer(kAttrModel0 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                  (void*)(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
+        for (int c = 0; c < 3; ++c)
+            glVertexAttribPointer(kAttrNormalMat0 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                  (void*)(base + offsetof(InstanceData, normal) + c * 4 * sizeof(float)));
+        GLsizei count = (GLsizei)(j - i);
+        glDrawElementsInstanced(GL_TRIANGLES, bound->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        stats_.drawCalls++;
+        stats_.triangles += bound->indexCount / 3 * count;
+        i = j;
+    }
+    glBindVertexArray(0);
+}
+
+bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shadowMatrix, float& range) {
+    int size = settings_.shadowMapSize;
+    if (size != shadowSize_) {
+        if (!shadowTex_) glGenTextures(1, &shadowTex_);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Debug::LogError("shadow map framebuffer is incomplete; shadows are off");
+            settings_.shadows = false;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+        shadowSize_ = size;
+    }
+
+    // Shadow the slice of the view the player can read: a zoomed scope sees farther, so its
+    // slice grows with the zoom (up to four times the unzoomed range).
+    float fov = Mathf::Clamp(cam.fieldOfView, 1.0f, 179.0f);
+    float zoom = std::tan(30.0f * Mathf::Deg2Rad) / std::tan(fov * 0.5f * Mathf::Deg2Rad);
+    float n = std::max(cam.nearClipPlane, 0.01f);
+    range = std::min(cam.farClipPlane, settings_.shadowDistance * Mathf::Clamp(zoom, 1.0f, 4.0f));
+    if (range <= n) return false;
+    Quaternion lightRot = Quaternion::LookRotation(sun.direction, std::fabs(sun.direction.y) > 0.99f ? Vector3::forward() : Vector3::up());
+    Quaternion toLight = Quaternion::Inverse(lightRot);
+    Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (float d : {n, range})
+        for (float vx : {0.0f, 1.0f})
+            for (float vy : {0.0f, 1.0f}) {
+                Vector3 p = toLight * cam.ViewportToWorldPoint({vx, vy, d});
+                lo = Vector3::Min(lo, p);
+                hi = Vector3::Max(hi, p);
+            }
+    // Snap the box to whole texels (and its size to steps) so that shadows do not crawl as the view turns.
+    float extent = std::max(hi.x - lo.x, hi.y - lo.y);
+    float step = std::max(extent / 16.0f, 1.0f);
+    extent = std::ceil(extent / step) * step;
+    float texel = extent / (float)shadowSize_;
+    Vector3 mid = (lo + hi) * 0.5f;
+    float x0 = std::floor((mid.x - extent * 0.5f) / texel) * texel;
+    float y0 = std::floor((mid.y - extent * 0.5f) / texel) * texel;
+    // Casters up to 150 units toward the sun still throw shadows into the slice.
+    Matrix4x4 lightView = Matrix4x4::View(Vector3::zero(), lightRot);
+    Matrix4x4 lightProj = Matrix4x4::Ortho(x0, x0 + extent, y0, y0 + extent, lo.z - 150.0f, hi.z + 1.0f);
+    Matrix4x4 lightViewProj = lightProj * lightView;
+    shadowMatrix = lightViewProj;
+
+    Plane planes[6];
+    FrustumPlanes(lightViewProj, planes);
+    uint32_t mask = (uint32_t)cam.cullingMask;
+    casters_.clear();
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const FrameItem& it = items_[i];
+        if (!it.castShadows || !((mask >> it.layer) & 1u)) continue;
+        if (!BoxVisible(planes, it.center, it.extents)) continue;
+        casters_.push_back({it.material, it.mesh, i, 0});
+    }
+    std::sort(casters_.begin(), casters_.end(), [](const DrawRef& a, const DrawRef& b) { return a.mesh < b.mesh; });
+    stats_.shadowCasters += (int)casters_.size();
+    UploadInstances(casters_);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);  // planes and quads cast from both sides
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(Uniform(shadowProgram_, "uViewProj"), 1, GL_FALSE, lightViewProj.m);
+    DrawBatches(casters_, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+void Renderer::DrawSky(const Camera& cam, const Matrix4x4& viewProj, const SunState& sun) {
+    glUseProgram(skyProgram_);
+    Matrix4x4 inv = viewProj.inverse();
+    glUniformMatrix4fv(Uniform(skyProgram_, "uInvViewProj"), 1, GL_FALSE, inv.m);
+    SetVec3(Uniform(skyProgram_, "uCameraPos"), cam.transform()->position());
+    SetColor3(Uniform(skyProgram_, "uSkyTop"), settings_.skyTop);
+    SetColor3(Uniform(skyProgram_, "uSkyHorizon"), settings_.skyHorizon);
+    SetColor3(Uniform(skyProgram_, "uSkyGround"), settings_.skyGround);
+    SetVec3(Uniform(skyProgram_, "uSunDir"), sun.direction);
+    SetVec3(Uniform(skyProgram_, "uSunColor"), sun.color);
+    glUniform1f(Uniform(skyProgram_, "uSunDisc"), settings_.sunDisc ? 1.0f : 0.0f);
+    glUniform1f(Uniform(skyProgram_, "uExposure"), settings_.exposure);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    stats_.drawCalls++;
+}
+
+void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& sun) {
+    const bool clearsColour = cam.clearFlags == CameraClearFlags::Skybox || cam.clearFlags == CameraClearFlags::SolidColor;
+    Matrix4x4 shadowMatrix;
+    float shadowRange = 1;
+    bool shadowOn = clearsColour && sun.shadows && settings_.shadows && RenderShadowMap(cam, sun, shadowMatrix, shadowRange);
+
+    Rect pr = cam.pixelRect();
+    int x = (int)std::lround(pr.x), y = (int)std::lround(pr.y);
+    int w = (int)std::lround(pr.width), h = (int)std::lround(pr.height);
+    if (w <= 0 || h <= 0) return;
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glDepthMask(GL_TRUE);
+    switch (cam.clearFlags) {
+        case CameraClearFlags::Skybox:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::SolidColor:
+            glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, cam.backgroundColor.a);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::DepthOnly:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
+    }
+
+    Matrix4x4 view = cam.worldToCameraMatrix();
+    Matrix4x4 viewProj = cam.projectionMatrix() * view;
+    Plane planes[6];
+    FrustumPlanes(viewProj, planes);
+    const Vector3 eye = cam.transform()->position();
+    const uint32_t mask = (uint32_t)cam.cullingMask;
+    opaque_.clear();
+    transparent_.clear();
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const FrameItem& it = items_[i];
+        if (!((mask >> it.layer) & 1u) || !BoxVisible(planes, it.center, it.extents)) {
+            stats_.culled++;
+            continue;
+        }
+        DrawRef ref{it.material, it.mesh, i, 0};
+        if (it.transparent) {
+            ref.distance = (it.center - eye).sqrMagnitude();
+            transparent_.push_back(ref);
+        } else {
+            opaque_.push_back(ref);
+        }
+    }
+    std::sort(opaque_.begin(), opaque_.end(), [](const DrawRef& a, const DrawRef& b) {
+        return a.material != b.material ? a.material < b.material : a.mesh < b.mesh;
+    });
+    std::sort(transparent_.begin(), transparent_.end(), [](const DrawRef& a, const DrawRef& b) { return a.distance > b.distance; });
+    stats_.instances += (int)(opaque_.size() + transparent_.size());
+
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(Uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
+    glUniformMatrix4fv(Uniform(meshProgram_, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
+    SetVec3(Uniform(meshProgram_, "uCameraPos"), eye);
+    SetVec3(Uniform(meshProgram_, "uSunDir"), sun.direction);
+    SetVec3(Uniform(meshProgram_, "uSunColor"), sun.color);
+    SetColor3(Uniform(meshProgram_, "uAmbientSky"), settings_.ambientSky, settings_.ambientIntensity);
+    SetColor3(Uniform(meshProgram_, "uAmbientGround"), settings_.ambientGround, settings_.ambientIntensity);
+    SetColor3(Uniform(meshProgram_, "uFogColor"), settings_.fogColor);
+    glUniform1f(Uniform(meshProgram_, "uFogStart"), settings_.fogStart);
+    glUniform1f(Uniform(meshProgram_, "uFogDensity"), settings_.fog ? settings_.fogDensity : 0.0f);
+    glUniform1i(Uniform(meshProgram_, "uShadowOn"), shadowOn ? 1 : 0);
+    glUniform1f(Uniform(meshProgram_, "uExposure"), settings_.exposure);
+    glUniform1f(Uniform(meshProgram_, "uShadowStrength"), sun.strength);
+    float texelWorld = 0;
+    if (shadowOn) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        // World size of one texel, from the light projection's x scale.
+        texelWorld = 2.0f / (shadowMatrix.at(0, 0) != 0 ? std::fabs(shadowMatrix.at(0, 0)) : 1.0f) / (float)shadowSize_;
+    }
+    glUniform1i(Uniform(meshProgram_, "uShadowMap"), 0);
+    glUniform1f(Uniform(meshProgram_, "uShadowTexel"), 1.0f / (float)std::max(shadowSize_, 1));
+    glUniform1f(Uniform(meshProgram_, "uShadowDistance"), shadowRange);
+    glUniform1f(Uniform(meshProgram_, "uShadowNormalOffset"), texelWorld * 1.5f);
+    boundMaterial_ = nullptr;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    UploadInstances(opaque_);
+    DrawBatches(opaque_, false);
+
+    if (cam.clearFlags == CameraClearFlags::Skybox) DrawSky(cam, viewProj, sun);
+
+    EffectView ev{viewProj, eye, view, settings_};
+    stats_.drawCalls += effects_->Draw(ev, mask);
+
+    if (!transparent_.empty()) {
+        glUseProgram(meshProgram_);
+        boundMaterial_ = nullptr;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        UploadInstances(transparent_);
+        // One at a time, far to near, so that overlapping glass blends in order.
+        for (size_t i = 0; i < transparent_.size(); ++i) {
+            SetMaterial(*transparent_[i].material);
+            glBindVertexArray(transparent_[i].mesh->vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+            const size_t base = i * sizeof(InstanceData);
+            const GLsizei stride = sizeof(InstanceData);
+            for (int c = 0; c < 4; ++c)
+                glVertexAttribPointer(kAttrModel0 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                      (void*)(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
+            for (int c = 0; c < 3; ++c)
+                glVertexAttribPointer(kAttrNormalMat0 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                      (void*)(base + offsetof(InstanceData, normal) + c * 4 * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, transparent_[i].mesh->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+            stats_.drawCalls++;
+            stats_.triangles += transparent_[i].mesh->indexCount / 3;
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    stats_.cameras++;
+}
+
+void Renderer::RenderFrame(int width, int height) {
+    auto t0 = std::chrono::steady_clock::now();
+    stats_ = {};
+    ++frame_;
+    // Forget meshes nobody draws any more, now and then.
+    if (frame_ % 600 == 0) {
+        for (auto it = meshes_.begin(); it != meshes_.end();) {
+            if (it->second.source.expired()) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ibo);
+                it = meshes_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    CollectItems();
+    effects_->Collect();
+    SunState sun = CurrentSun();
+    cameras_.clear();
+    for (Camera* c : Camera::allCameras())
+        if (c->isActiveAndEnabled() && !c->destroyRequested()) cameras_.push_back(c);
+    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    for (Camera* c : cameras_) RenderCamera(*c, width, height, sun);
+
+    glViewport(0, 0, width, height);
+    auto t1 = std::chrono::steady_clock::now();
+    stats_.submitMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+}

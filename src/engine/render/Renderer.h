@@ -1,0 +1,99 @@
+// The scene renderer: cameras in depth order, each with a fitted sun shadow map, instanced
+// batches of opaque meshes, the sky, effects and transparent surfaces (engine side).
+#pragma once
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Window.h"
+#include "platform/Render.h"
+
+class EffectRenderer;
+
+/// A mesh uploaded to the GPU.
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    std::weak_ptr<const Mesh> source;
+};
+
+/// Per-instance data: model matrix columns, normal matrix columns (w of the last: receives shadows).
+struct InstanceData {
+    float model[16];
+    float normal[12];
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    /// Creates the GL objects; false with error set when a shader does not build.
+    bool Init(std::string& error);
+    /// Frees the GL objects (the context must still be current).
+    void Shutdown();
+    /// The scene's look.
+    void SetSettings(const RenderSettings& s) { settings_ = s; }
+    /// The scene's look.
+    const RenderSettings& settings() const { return settings_; }
+    /// Draws every camera, then the effects and the UI, into the current framebuffer.
+    void RenderFrame(int width, int height);
+    /// Figures of the last frame.
+    const RenderStats& stats() const { return stats_; }
+
+private:
+    struct FrameItem {
+        MeshRenderer* renderer;
+        const Material* material;
+        GpuMesh* mesh;
+        Matrix4x4 model;
+        Vector3 center, extents;
+        int layer;
+        bool castShadows, receiveShadows, transparent;
+    };
+    struct DrawRef {
+        const Material* material;
+        GpuMesh* mesh;
+        uint32_t item;
+        float distance;
+    };
+    struct SunState {
+        Vector3 direction;
+        Vector3 color;
+        bool shadows;
+        float strength;
+    };
+
+    GpuMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh);
+    void CollectItems();
+    void RenderCamera(Camera& cam, int width, int height, const SunState& sun);
+    bool RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shadowMatrix, float& range);
+    void DrawBatches(std::vector<DrawRef>& refs, bool depthOnly);
+    void SetMaterial(const Material& m);
+    void UploadInstances(const std::vector<DrawRef>& refs);
+    void DrawSky(const Camera& cam, const Matrix4x4& viewProj, const SunState& sun);
+    SunState CurrentSun() const;
+
+    RenderSettings settings_;
+    RenderStats stats_;
+    GLuint meshProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
+    GLuint emptyVao_ = 0;
+    GLuint instanceVbo_ = 0;
+    size_t instanceCapacity_ = 0;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0;
+    int shadowSize_ = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    uint64_t frame_ = 0;
+    std::shared_ptr<const Material> defaultMaterial_;
+
+    // Kept between frames so that submission allocates nothing once the scene has been seen.
+    std::vector<FrameItem> items_;
+    std::vector<DrawRef> opaque_, transparent_, casters_;
+    std::vector<InstanceData> instances_;
+    std::vector<Camera*> cameras_;
+    const Material* boundMaterial_ = nullptr;
+
+    std::unique_ptr<EffectRenderer> effects_;
+};

@@ -1,0 +1,53 @@
+// The tracer streak follows its object's motion; the renderer draws it as a glowing ribbon.
+#include <algorithm>
+
+#include "platform/Render.h"
+#include "platform/Time.h"
+
+namespace {
+std::vector<Tracer*>& Tracers() {
+    static std::vector<Tracer*> list;
+    return list;
+}
+}  // namespace
+
+void Tracer::Reflect(Reflector<Tracer>& r) {
+    r.field("color", &Tracer::color)
+        .field("width", &Tracer::width)
+        .field("length", &Tracer::length)
+        .field("minDistance", &Tracer::minDistance);
+}
+LONGSHOT_COMPONENT(Tracer)
+
+Tracer::~Tracer() { OnDisable(); }
+
+void Tracer::OnEnable() {
+    head_ = tail_ = transform()->position();
+    moved_ = false;
+    auto& l = Tracers();
+    if (std::find(l.begin(), l.end(), this) == l.end()) l.push_back(this);
+}
+
+void Tracer::OnDisable() {
+    auto& l = Tracers();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+}
+
+const std::vector<Tracer*>& Tracer::all() { return Tracers(); }
+
+void Tracer::LateUpdate() {
+    Vector3 p = transform()->position();
+    Vector3 step = p - head_;
+    head_ = p;
+    if (step.magnitude() >= minDistance) {
+        // The tail stays where the flight began until the streak is `length` long, then it
+        // trails at that distance along the line of flight.
+        float maxLen = std::max(length, 0.0f);
+        if ((tail_ - head_).magnitude() > maxLen) tail_ = head_ - step.normalized() * maxLen;
+        moved_ = true;
+    } else if (moved_) {
+        // Standing still (time frozen or the bullet stopped): let the streak shrink away.
+        float dt = Time::unscaledDeltaTime();
+        tail_ = Vector3::MoveTowards(tail_, head_, std::max(length, 0.0f) * 4.0f * dt);
+    }
+}

@@ -1,0 +1,41 @@
+// The window, the GL context and the frame's end: what the app's main loop and command line
+// call into (engine side; game code never includes this).
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "platform/Application.h"
+
+/// True while a window or offscreen GL context exists and has not been closed.
+bool WindowIsOpen();
+/// Sleeps so that frames keep Application::targetFrameRate() (vsync alone when it is -1) and
+/// returns the real seconds since the previous call: the next frame's dt.
+double WindowPaceFrame();
+/// Writes a PNG of the first frame drawn at game time >= atGameSeconds. May be called several
+/// times; headless runs log an error instead.
+void RequestScreenshot(const std::string& path, double atGameSeconds);
+/// Screenshot requests not yet written.
+size_t PendingScreenshots();
+/// Screenshots written since start-up.
+size_t ScreenshotsWritten();
+/// True when a GL context exists (window or offscreen).
+bool RenderAvailable();
+/// Why no GL context could be made (empty when there is one or the run is headless).
+const std::string& RenderUnavailableReason();
+/// The pixels of the frame drawn last: RGBA rows from the top. False without GL.
+bool CaptureFrame(Image& out);
+/// Writes an image as PNG; false with error set when the file cannot be written.
+bool WritePng(const std::string& path, const Image& image, std::string& error);
+
+/// Figures of the last frame drawn.
+struct RenderStats {
+    int cameras = 0;        ///< cameras drawn
+    int drawCalls = 0;      ///< GL draw calls, every pass
+    int instances = 0;      ///< mesh instances drawn (all cameras, no shadows)
+    int triangles = 0;      ///< triangles submitted, every pass
+    int shadowCasters = 0;  ///< instances drawn into shadow maps
+    int culled = 0;         ///< renderers rejected by frustum or layer
+    double submitMs = 0;    ///< CPU time of building and issuing the frame's draws
+};
+/// Figures of the frame drawn last.
+const RenderStats& LastRenderStats();

@@ -1,0 +1,55 @@
+// An offscreen engine for render tests: one GL context for the whole test program, scenes
+// loaded from JSON text, frames drawn by hand and read back as images.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Debug.h"
+#include "platform/Math.h"
+
+class GameObject;
+
+/// Pixel facts about a picture.
+struct Picture {
+    Image image;
+    /// Colour at a pixel (x from the left, y from the BOTTOM, as screen coordinates), 0..1.
+    Color At(int x, int y) const;
+    /// Mean colour of a box of pixels around (x, y), screen coordinates.
+    Color Mean(int x0, int y0, int x1, int y1) const;
+    /// Share of pixels in a box (screen coordinates, exclusive end) that pass a test.
+    template <class F>
+    float Share(int x0, int y0, int x1, int y1, F test) const {
+        int n = 0, hit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++n)
+                if (test(At(x, y))) ++hit;
+        return n ? (float)hit / (float)n : 0.0f;
+    }
+};
+
+/// Brightness of a colour.
+float Luma(const Color& c);
+
+class RenderTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 320, kHeight = 240;
+    void SetUp() override;
+    void TearDown() override;
+    /// Builds a scene from JSON text ({"objects": [...], "settings": {...}}) and wakes it.
+    std::vector<GameObject*> Load(const std::string& json);
+    /// Runs frames with drawing.
+    void Draw(int frames = 1);
+    /// The last frame, read back.
+    Picture Grab();
+    /// Writes the picture under the build folder (for looking at it) and returns its path.
+    std::string Save(const Picture& p, const std::string& name);
+    std::vector<std::pair<LogLevel, std::string>> logs;
+    /// True when a line containing text was logged at this level.
+    bool Logged(const std::string& text, LogLevel level) const;
+
+private:
+    int sink_ = 0;
+};
