@@ -423,6 +423,7 @@ public:
 
 TEST_F(SaveLoadTest, CrashBetweenTemporaryWriteAndRenameKeepsTheLastGoodSave) {
     const std::string good = SavePlayed();
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child must share this test's data folder
     EXPECT_EXIT(
         {
             CrashAtRename crash;
