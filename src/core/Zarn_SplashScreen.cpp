@@ -10,12 +10,15 @@
 LONGSHOT_COMPONENT(Zarn_SplashScreen)
 
 void Zarn_SplashScreen::Reflect(Reflector<Zarn_SplashScreen>& r) {
-    r.field("NextScene", &Zarn_SplashScreen::NextScene).field("WaitTime", &Zarn_SplashScreen::WaitTime);
+    r.field("NextScene", &Zarn_SplashScreen::NextScene)
+        .field("WaitTime", &Zarn_SplashScreen::WaitTime)
+        .field("Source", &Zarn_SplashScreen::Source);
 }
 
 void Zarn_SplashScreen::Start() {
     Application::SetTargetFrameRate(60);
     Time::SetTimeScale(1.0f);
+    AudioListener::SetPause(false);
     Screen::SetSleepTimeout(Screen::NeverSleep);
     if (!GameManager::Instance().Initialized) InitializeGame();
     StartSequence(StartGame());
@@ -23,6 +26,8 @@ void Zarn_SplashScreen::Start() {
 
 void Zarn_SplashScreen::InitializeGame() {
     GameManager::InitializeGame();
+    if (!SaveData::Instance._sound) AudioListener::SetPause(true);
+    if (!SaveData::Instance._music && Source) Source->mute = true;
 }
 
 Sequence Zarn_SplashScreen::StartGame() {

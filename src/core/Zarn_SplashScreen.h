@@ -2,6 +2,7 @@
 // loads the save file once per process, and moves on after a short wait.
 #pragma once
 #include "core/Scenes.h"
+#include "platform/Audio.h"
 #include "platform/Object.h"
 #include "platform/Reflect.h"
 #include "platform/Sequence.h"
@@ -11,6 +12,7 @@ class Zarn_SplashScreen : public Behaviour {
 public:
     Scenes NextScene = Scenes::SplashScreen;  ///< where the splash leads (the designer sets the main menu)
     float WaitTime = 0.0f;                    ///< seconds of game time the splash stays
+    Ref<AudioSource> Source;                  ///< the splash's music (optional)
 
     /// Runs the start-up steps and starts StartGame.
     void Start() override;

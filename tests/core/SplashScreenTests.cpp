@@ -7,6 +7,7 @@
 #include "core/Zarn_SplashScreen.h"
 #include "core/CoreTestSupport.h"
 #include "platform/Application.h"
+#include "platform/Audio.h"
 #include "platform/Time.h"
 
 namespace {
@@ -97,6 +98,54 @@ TEST_F(SplashScreenTest, NextSceneWithoutANameIsAnErrorNotALoad) {
     Frame();
     EXPECT_EQ(log.Count(LogLevel::Error, "NextScene"), 1) << log.Dump();
     EXPECT_NE(Scene(), "MainMenu");
+}
+
+TEST_F(SplashScreenTest, AppliesTheSavedAudioSettingsWhenItLoadsTheSave) {
+    struct Case {
+        bool sound, music;
+    };
+    const Case cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("sound ") + (c.sound ? "on" : "off") + ", music " + (c.music ? "on" : "off"));
+        SaveData::Instance = SaveData();
+        SaveData::Instance._sound = c.sound;
+        SaveData::Instance._music = c.music;
+        ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+        SaveData::Instance = SaveData();
+        GameManager::Instance().Initialized = false;
+        AudioListener::SetPause(!c.sound);  // whatever state the last run left: the splash decides
+        Zarn_SplashScreen* splash = MakeSplash(5.0f);
+        AudioSource* music = splash->gameObject()->AddComponent<AudioSource>();
+        splash->Source = music;
+        Frame();
+        EXPECT_EQ(AudioListener::pause(), !c.sound);
+        EXPECT_EQ(music->mute, !c.music);
+        World::Get().DestroyAll();
+    }
+    AudioListener::SetPause(false);
+}
+
+TEST_F(SplashScreenTest, AlreadyInitializedClearsTheAudioPauseAndLeavesTheMusicAlone) {
+    SaveData::Instance._sound = false;
+    SaveData::Instance._music = false;
+    GameManager::Instance().Initialized = true;
+    AudioListener::SetPause(true);
+    Zarn_SplashScreen* splash = MakeSplash(5.0f);
+    AudioSource* music = splash->gameObject()->AddComponent<AudioSource>();
+    splash->Source = music;
+    Frame();
+    EXPECT_FALSE(AudioListener::pause());
+    EXPECT_FALSE(music->mute);
+}
+
+TEST_F(SplashScreenTest, WorksWithoutAMusicSource) {
+    SaveData::Instance._music = false;
+    ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+    SaveData::Instance = SaveData();
+    MakeSplash(0.0f);
+    Frame();
+    Frame();
+    EXPECT_EQ(Scene(), "MainMenu");
 }
 
 TEST(ScenesTest, NamesAreTheSceneFileNames) {
