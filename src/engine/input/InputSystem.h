@@ -1,0 +1,31 @@
+// Engine side of the input state: what the UI event system and the scenario steps need
+// beyond the game's Input API.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/InputEvents.h"
+#include "platform/Math.h"
+
+namespace input {
+
+/// The raw events drained from InputEventQueue() at the start of this frame, in arrival order.
+const std::vector<InputEvent>& FrameEvents();
+
+/// Answers whether a press at a screen position lands on interactive UI. The UI installs
+/// one so that a press on a button never steers the look axes.
+using InteractiveUIQuery = std::function<bool(Vector2 screenPosition)>;
+/// Installs the query (an empty function means nothing is interactive).
+void SetInteractiveUIQuery(InteractiveUIQuery query);
+
+/// True while pointer id is down (touch or mouse left button).
+bool IsPointerDown(int pointerId);
+/// Last known position of a pointer (the mouse position for 0), or nothing when never seen.
+bool PointerPosition(int pointerId, Vector2& out);
+
+/// Drains the queue into the state now (the input phase does this every frame).
+void ProcessFrame();
+/// Forgets every touch, key and axis value (tests, new runs).
+void ResetState();
+
+}  // namespace input
