@@ -248,10 +248,12 @@ std::shared_ptr<Mesh> ParseObj(std::string_view text, std::string& error, std::s
                 if (added) corners.push_back(c);
                 face.push_back(it->second);
             }
+            // Mirroring z keeps the picture's corner order, so counter-clockwise fronts are
+            // reversed into our clockwise ones.
             for (size_t k = 1; k + 1 < face.size(); ++k) {
                 m->indices.push_back(face[0]);
-                m->indices.push_back(face[k]);
                 m->indices.push_back(face[k + 1]);
+                m->indices.push_back(face[k]);
             }
         }
         // Other statements (o, g, s, usemtl, mtllib) carry nothing we draw with.

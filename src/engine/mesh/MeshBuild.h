@@ -20,8 +20,8 @@ std::string ValidateMesh(const Mesh& mesh);
 std::shared_ptr<Mesh> ParseMeshJson(const nlohmann::json& j, std::string& error);
 
 /// A mesh from Wavefront OBJ text (v, vt, vn, f with polygons fanned into triangles, negative
-/// indices allowed). OBJ files are right-handed, so z is mirrored into our left-handed frame;
-/// that also turns their counter-clockwise front faces into our clockwise ones.
+/// indices allowed). OBJ files are right-handed with counter-clockwise fronts: z is mirrored
+/// into our left-handed frame and the corner order reversed into our clockwise fronts.
 std::shared_ptr<Mesh> ParseObj(std::string_view text, std::string& error, std::string name = "obj");
 
 /// A copy with one vertex per triangle corner and face normals; what a mesh without normals

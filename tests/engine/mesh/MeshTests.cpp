@@ -76,23 +76,6 @@ TEST_P(PrimitiveTest, FrontFacesPointOutward) {
     }
 }
 
-TEST_P(PrimitiveTest, SolidsAreWatertight) {
-    const auto& c = GetParam();
-    if (!c.closed) GTEST_SKIP() << c.name << " is an open surface";
-    auto m = PrimitiveMesh(c.type);
-    std::map<std::pair<std::tuple<long, long, long>, std::tuple<long, long, long>>, int> edges;
-    for (size_t t = 0; t < m->indices.size(); t += 3)
-        for (int k = 0; k < 3; ++k) {
-            auto a = Key(m->vertices[m->indices[t + k]]), b = Key(m->vertices[m->indices[t + (k + 1) % 3]]);
-            edges[{a, b}]++;
-        }
-    for (const auto& [e, n] : edges) {
-        EXPECT_EQ(n, 1) << c.name << ": directed edge used " << n << " times";
-        auto back = edges.find({e.second, e.first});
-        EXPECT_TRUE(back != edges.end() && back->second == 1) << c.name << ": edge without its opposite";
-    }
-}
-
 TEST_P(PrimitiveTest, IsSharedAndNamed) {
     const auto& c = GetParam();
     EXPECT_EQ(PrimitiveMesh(c.type).get(), PrimitiveMesh(c.type).get());
@@ -104,6 +87,26 @@ TEST_P(PrimitiveTest, IsSharedAndNamed) {
 
 INSTANTIATE_TEST_SUITE_P(All, PrimitiveTest, ::testing::ValuesIn(kPrimitives),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Mesh colliders and shadow casting rely on closed shells: every edge shared by exactly two
+// triangles running it in opposite directions.
+TEST(PrimitiveSolids, AreWatertight) {
+    for (const auto& c : kPrimitives) {
+        if (!c.closed) continue;
+        auto m = PrimitiveMesh(c.type);
+        std::map<std::pair<std::tuple<long, long, long>, std::tuple<long, long, long>>, int> edges;
+        for (size_t t = 0; t < m->indices.size(); t += 3)
+            for (int k = 0; k < 3; ++k) {
+                auto a = Key(m->vertices[m->indices[t + k]]), b = Key(m->vertices[m->indices[t + (k + 1) % 3]]);
+                edges[{a, b}]++;
+            }
+        for (const auto& [e, n] : edges) {
+            EXPECT_EQ(n, 1) << c.name << ": directed edge used " << n << " times";
+            auto back = edges.find({e.second, e.first});
+            EXPECT_TRUE(back != edges.end() && back->second == 1) << c.name << ": edge without its opposite";
+        }
+    }
+}
 
 TEST(PrimitiveShape, CurvedSurfacesLieOnTheirShape) {
     for (const Vector3& v : PrimitiveMesh(PrimitiveType::Sphere)->vertices) EXPECT_NEAR(v.magnitude(), 0.5f, 1e-4f);

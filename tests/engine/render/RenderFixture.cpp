@@ -49,7 +49,7 @@ Color Picture::Mean(int x0, int y0, int x1, int y1) const {
 
 float Luma(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
-void RenderTest::SetUp() {
+void OffscreenEngineTest::SetUp() {
     sink_ = Debug::AddSink([this](LogLevel l, std::string_view m) { logs.emplace_back(l, std::string(m)); });
     Debug::SetStderr(std::getenv("LONGSHOT_TEST_LOG") != nullptr);
     if (!g_started) {
@@ -64,12 +64,16 @@ void RenderTest::SetUp() {
         World::Get().StartupSystems(cfg);
         g_started = true;
     }
-    if (!RenderAvailable()) GTEST_SKIP() << "no GL context could be created: " << RenderUnavailableReason();
     World::Get().ResetTime();
     InputEventQueue().clear();
 }
 
-void RenderTest::TearDown() {
+void RenderTest::SetUp() {
+    OffscreenEngineTest::SetUp();
+    if (!RenderAvailable()) GTEST_SKIP() << "no GL context could be created: " << RenderUnavailableReason();
+}
+
+void OffscreenEngineTest::TearDown() {
     World& w = World::Get();
     w.NotifySceneUnloading();
     w.DestroyAll();
@@ -81,7 +85,7 @@ void RenderTest::TearDown() {
     Debug::SetStderr(true);
 }
 
-std::vector<GameObject*> RenderTest::Load(const std::string& json) {
+std::vector<GameObject*> OffscreenEngineTest::Load(const std::string& json) {
     auto parsed = SceneLoader::ParseSceneText("RenderTest", json);
     if (!parsed) {
         ADD_FAILURE() << "scene did not parse";
@@ -92,24 +96,30 @@ std::vector<GameObject*> RenderTest::Load(const std::string& json) {
     return roots;
 }
 
-void RenderTest::Draw(int frames) {
+void OffscreenEngineTest::Draw(int frames) {
     for (int i = 0; i < frames; ++i) World::Get().RunFrame(1.0 / 60.0, true);
 }
 
-Picture RenderTest::Grab() {
+void OffscreenEngineTest::Step(int frames) {
+    for (int i = 0; i < frames; ++i) World::Get().RunFrame(1.0 / 60.0, false);
+}
+
+void OffscreenEngineTest::FlushDestroyed() { World::Get().FlushEndOfFrame(); }
+
+Picture OffscreenEngineTest::Grab() {
     Picture p;
     EXPECT_TRUE(CaptureFrame(p.image));
     return p;
 }
 
-std::string RenderTest::Save(const Picture& p, const std::string& name) {
+std::string OffscreenEngineTest::Save(const Picture& p, const std::string& name) {
     std::string path = OutDir() + "/" + name + ".png";
     std::string error;
     EXPECT_TRUE(WritePng(path, p.image, error)) << error;
     return path;
 }
 
-bool RenderTest::Logged(const std::string& text, LogLevel level) const {
+bool OffscreenEngineTest::Logged(const std::string& text, LogLevel level) const {
     for (auto& [l, m] : logs)
         if (l == level && m.find(text) != std::string::npos) return true;
     return false;

@@ -33,7 +33,8 @@ struct Picture {
 /// Brightness of a colour.
 float Luma(const Color& c);
 
-class RenderTest : public ::testing::Test {
+/// The engine started offscreen once per test program; an empty world per test.
+class OffscreenEngineTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 320, kHeight = 240;
     void SetUp() override;
@@ -42,6 +43,10 @@ protected:
     std::vector<GameObject*> Load(const std::string& json);
     /// Runs frames with drawing.
     void Draw(int frames = 1);
+    /// Runs frames without drawing.
+    void Step(int frames = 1);
+    /// Carries out the destructions requested so far.
+    void FlushDestroyed();
     /// The last frame, read back.
     Picture Grab();
     /// Writes the picture under the build folder (for looking at it) and returns its path.
@@ -52,4 +57,10 @@ protected:
 
 private:
     int sink_ = 0;
+};
+
+/// Tests that look at pictures: skipped (with the reason) only when no GL context exists at all.
+class RenderTest : public OffscreenEngineTest {
+protected:
+    void SetUp() override;
 };
