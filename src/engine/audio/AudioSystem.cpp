@@ -181,21 +181,9 @@ class AudioSystem final : public EngineSystem {
 public:
     const char* systemName() const override { return "audio"; }
     void Startup(const EngineConfig& config) override {
-        if (config.headless) return;
-        std::string error;
-        if (auto dev = DeviceBackend::Open(error)) {
-            S().backend = std::move(dev);
-            Debug::Log("Audio: device open, 44100 Hz stereo");
-        } else {
-            Debug::LogWarning("Audio: no output device (" + error + "); sound runs silent");
-        }
+        if (!config.headless) UseDevice(true);
     }
-    void Shutdown() override {
-        State& s = S();
-        s.voices.clear();
-        s.pending.clear();
-        s.backend = std::make_unique<SilentBackend>();
-    }
+    void Shutdown() override { UseDevice(false); }
     // After LateUpdate: every Play and Stop of the frame goes out together.
     void PreEndFrame() override { Flush(Time::unscaledDeltaTime()); }
 };
@@ -203,6 +191,25 @@ AudioSystem g_audioSystem;
 const bool kRegistered = RegisterEngineSystem(&g_audioSystem, SystemOrder::Audio);
 
 }  // namespace
+
+bool UseDevice(bool device) {
+    State& s = S();
+    s.voices.clear();
+    s.pending.clear();
+    s.status = MixStatus{};
+    // The old device is closed (its callback joined) before a new one opens.
+    s.backend = std::make_unique<SilentBackend>();
+    if (!device) return true;
+    std::string error;
+    auto dev = DeviceBackend::Open(error);
+    if (!dev) {
+        Debug::LogWarning("Audio: no output device (" + error + "); sound runs silent");
+        return false;
+    }
+    s.backend = std::move(dev);
+    Debug::Log("Audio: device open, 44100 Hz stereo");
+    return true;
+}
 
 void Flush(double realDt) {
     State& s = S();

@@ -27,6 +27,9 @@ struct VoiceInfo {
 std::vector<VoiceInfo> ActiveVoices();
 /// True when sound goes to a device; false headless (voices still advance with real frame time).
 bool HasDevice();
+/// Switches to the SDL device (true) or the silent mixer (false); playing voices are dropped. False when
+/// a device was asked for and none could be opened (the silent mixer stays).
+bool UseDevice(bool device);
 /// Sends the frame's changes to the mixer and reads back positions and ended voices; the frame loop
 /// calls it once per frame with the frame's real duration.
 void Flush(double realDt);

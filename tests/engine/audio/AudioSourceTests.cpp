@@ -1,6 +1,10 @@
 // Audio sources without a device: play state follows real frame time.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
+
 #include "engine/audio/AudioSystem.h"
 #include "platform/Audio.h"
 #include "platform/Object.h"
@@ -216,6 +220,43 @@ TEST_F(AudioSourceTest, UnknownBuiltinIsALoadError) {
     EXPECT_TRUE(Logged("unknown built-in sound", LogLevel::Error));
     EXPECT_FALSE(AudioClip::Load("../outside.wav"));
     EXPECT_FALSE(AudioClip::Load("sounds/missing.wav"));
+}
+
+}  // namespace
+
+namespace {
+
+// The real device path: SDL's dummy driver runs the callback thread without sound hardware.
+class AudioDeviceTest : public AudioSourceTest {
+protected:
+    void SetUp() override {
+        AudioSourceTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        opened = audio::UseDevice(true);
+    }
+    void TearDown() override {
+        audio::UseDevice(false);
+        AudioSourceTest::TearDown();
+    }
+    bool opened = false;
+};
+
+TEST_F(AudioDeviceTest, CallbackMixesAndReportsTheEnd) {
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(audio::HasDevice());
+    std::vector<float> s(AudioClip::kOutputRate / 10, 0.2f);
+    AudioSource* src = MakeSource();
+    src->clip = AudioClip::Create("blip", s, 1, AudioClip::kOutputRate);
+    src->Play();
+    EXPECT_TRUE(src->isPlaying());
+    // The audio thread runs on its own clock: give it up to a few seconds of real time.
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        SDL_Delay(10);
+        Step();
+        ended = !src->isPlaying();
+    }
+    EXPECT_TRUE(ended) << "the device's mixer ends a 0.1 s clip";
 }
 
 }  // namespace
