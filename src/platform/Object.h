@@ -569,3 +569,6 @@ std::vector<T*> Object::FindObjectsOfType(bool includeInactive) {
 
 /// Free-function forms, for code outside components.
 inline void Destroy(Object* obj, float delay = 0.0f) { Object::Destroy(obj, delay); }
+
+// Reflection completes the object model (AddComponent records each type's reflection data).
+#include "platform/Reflect.h"

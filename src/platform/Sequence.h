@@ -32,7 +32,9 @@ public:
             /// Transfers to the parent or to nobody.
             std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
                 auto c = h.promise().continuation;
-                return c ? c : std::noop_coroutine();
+                if (c) return c;
+                RootFinished();
+                return std::noop_coroutine();
             }
             /// Nothing to return.
             void await_resume() const noexcept {}
@@ -43,6 +45,12 @@ public:
         void return_void() {}
         /// Logs the exception and ends the sequence.
         void unhandled_exception();
+        /// Tells the scheduler that the outermost sequence has run to its end.
+        static void RootFinished() noexcept;
+        /// Frames come from a pool so that many running sequences stay close in memory.
+        static void* operator new(size_t size);
+        /// Returns a frame to the pool.
+        static void operator delete(void* p, size_t size);
     };
     Sequence() = default;
     /// Takes ownership of a coroutine.
@@ -92,33 +100,48 @@ struct SequenceHandle {
 /// Which clock a wait counts on.
 enum class WaitClock { GameTime, RealTime, Frames, Condition };
 
-/// An awaitable wait; build it with Wait, WaitRealtime, NextFrame or WaitUntil.
+namespace detail {
+/// Records a timed or frame wait for the running sequence; false outside a sequence.
+bool SuspendFor(std::coroutine_handle<> h, WaitClock clock, double amount) noexcept;
+/// Records a condition wait for the running sequence; false outside a sequence.
+bool SuspendUntil(std::coroutine_handle<> h, std::function<bool()>&& until) noexcept;
+}  // namespace detail
+
+/// An awaitable wait on game time, real time or frames; build it with Wait, WaitRealtime or NextFrame.
 struct WaitAwaiter {
-    WaitClock clock;                 ///< the clock
-    double amount = 0;               ///< seconds or frames
-    std::function<bool()> until;     ///< condition for WaitClock::Condition
+    WaitClock clock;     ///< the clock
+    double amount = 0;   ///< seconds or frames
     /// Never ready at once: every wait lasts at least until the next frame.
     bool await_ready() const noexcept { return false; }
     /// Registers the wait with the running sequence.
-    bool await_suspend(std::coroutine_handle<> h);
+    bool await_suspend(std::coroutine_handle<> h) noexcept { return detail::SuspendFor(h, clock, amount); }
+    /// Nothing to return.
+    void await_resume() const noexcept {}
+};
+
+/// An awaitable wait on a condition; build it with WaitUntil or WaitFor.
+struct ConditionAwaiter {
+    std::function<bool()> until;  ///< checked once a frame
+    /// Never ready at once.
+    bool await_ready() const noexcept { return false; }
+    /// Registers the wait with the running sequence.
+    bool await_suspend(std::coroutine_handle<> h) noexcept { return detail::SuspendUntil(h, std::move(until)); }
     /// Nothing to return.
     void await_resume() const noexcept {}
 };
 
 /// Waits seconds of game time (stretches with the time scale; never ends at scale 0).
-inline WaitAwaiter Wait(float seconds) { return WaitAwaiter{WaitClock::GameTime, seconds, {}}; }
+inline WaitAwaiter Wait(float seconds) { return WaitAwaiter{WaitClock::GameTime, seconds}; }
 /// Waits seconds of real time.
-inline WaitAwaiter WaitRealtime(float seconds) { return WaitAwaiter{WaitClock::RealTime, seconds, {}}; }
+inline WaitAwaiter WaitRealtime(float seconds) { return WaitAwaiter{WaitClock::RealTime, seconds}; }
 /// Waits until the next frame's sequence step.
-inline WaitAwaiter NextFrame() { return WaitAwaiter{WaitClock::Frames, 1, {}}; }
+inline WaitAwaiter NextFrame() { return WaitAwaiter{WaitClock::Frames, 1}; }
 /// Waits a number of frames.
-inline WaitAwaiter WaitFrames(int frames) { return WaitAwaiter{WaitClock::Frames, (double)frames, {}}; }
+inline WaitAwaiter WaitFrames(int frames) { return WaitAwaiter{WaitClock::Frames, (double)frames}; }
 /// Waits until the condition holds (checked once a frame from the next frame on).
-inline WaitAwaiter WaitUntil(std::function<bool()> cond) {
-    return WaitAwaiter{WaitClock::Condition, 0, std::move(cond)};
-}
+inline ConditionAwaiter WaitUntil(std::function<bool()> cond) { return ConditionAwaiter{std::move(cond)}; }
 /// Waits until an asynchronous operation (a background scene load) is done.
-WaitAwaiter WaitFor(std::shared_ptr<AsyncOperation> op);
+ConditionAwaiter WaitFor(std::shared_ptr<AsyncOperation> op);
 
 /// Starting and stopping sequences outside a behaviour (engine and tools).
 class Sequences {

@@ -8,7 +8,7 @@
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
 
-// Behaviour keeps a count of its sequences so deactivation skips the search when it has none.
+// A behaviour keeps the first slot of its sequence list (plus one; 0 for none).
 class World;
 struct SequenceCountAccess {
     static uint32_t& count(Behaviour* b);
@@ -16,10 +16,10 @@ struct SequenceCountAccess {
 
 uint32_t& SequenceCountAccess::count(Behaviour* b) { return b->sequenceCount_; }
 
-Scheduler& Scheduler::Get() {
-    static Scheduler s;
-    return s;
+namespace {
+Scheduler g_scheduler;
 }
+Scheduler& Scheduler::Get() { return g_scheduler; }
 
 void Sequence::promise_type::unhandled_exception() {
     try {
@@ -31,154 +31,202 @@ void Sequence::promise_type::unhandled_exception() {
     }
 }
 
-bool WaitAwaiter::await_suspend(std::coroutine_handle<> h) {
-    Scheduler::Entry* e = Scheduler::Get().current();
-    if (!e) {
-        Debug::LogError("A wait was awaited outside a running sequence; it does not wait");
-        return false;
+// ---- coroutine frame pool: size classes of 64 bytes, free lists, never returned to the heap ----
+
+namespace {
+constexpr size_t kClass = 64;
+constexpr size_t kClasses = 32;  // frames up to 2 KiB come from the pool
+struct FreeNode {
+    FreeNode* next;
+};
+FreeNode* g_free[kClasses] = {};
+std::vector<std::unique_ptr<char[]>>& Chunks() {
+    static std::vector<std::unique_ptr<char[]>> c;
+    return c;
+}
+}  // namespace
+
+void* Sequence::promise_type::operator new(size_t size) {
+    size_t c = (size + kClass - 1) / kClass;
+    if (c == 0 || c > kClasses) return ::operator new(size);
+    FreeNode*& head = g_free[c - 1];
+    if (!head) {
+        // Carve a chunk of 64 frames of this class.
+        const size_t bytes = c * kClass, n = 64;
+        Chunks().push_back(std::make_unique<char[]>(bytes * n));
+        char* base = Chunks().back().get();
+        for (size_t i = n; i-- > 0;) {
+            auto* node = reinterpret_cast<FreeNode*>(base + i * bytes);
+            node->next = head;
+            head = node;
+        }
     }
-    e->leaf = h;
-    e->clock = clock;
-    e->wakeFrame = Time::frameCount() + 1;
-    switch (clock) {
-        case WaitClock::GameTime: e->wakeAt = Time::timeAsDouble() + amount; break;
-        case WaitClock::RealTime: e->wakeAt = Time::unscaledTimeAsDouble() + amount; break;
-        case WaitClock::Frames:
-            e->wakeFrame = Time::frameCount() + (uint64_t)std::max(1.0, amount);
-            break;
-        case WaitClock::Condition: e->until = std::move(until); break;
-    }
-    return true;
+    FreeNode* node = head;
+    head = node->next;
+    return node;
 }
 
-WaitAwaiter WaitFor(std::shared_ptr<AsyncOperation> op) {
+void Sequence::promise_type::operator delete(void* p, size_t size) {
+    size_t c = (size + kClass - 1) / kClass;
+    if (c == 0 || c > kClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* node = static_cast<FreeNode*>(p);
+    node->next = g_free[c - 1];
+    g_free[c - 1] = node;
+}
+
+bool detail::SuspendFor(std::coroutine_handle<> h, WaitClock clock, double amount) noexcept {
+    if (Scheduler::Get().RecordWait(h, clock, amount)) return true;
+    Debug::LogError("A wait was awaited outside a running sequence; it does not wait");
+    return false;
+}
+
+bool detail::SuspendUntil(std::coroutine_handle<> h, std::function<bool()>&& until) noexcept {
+    if (Scheduler::Get().RecordCondition(h, std::move(until))) return true;
+    Debug::LogError("A wait was awaited outside a running sequence; it does not wait");
+    return false;
+}
+
+ConditionAwaiter WaitFor(std::shared_ptr<AsyncOperation> op) {
     return WaitUntil([op] { return !op || op->isDone(); });
+}
+
+void Sequence::promise_type::RootFinished() noexcept { Scheduler::Get().MarkDone(); }
+
+// Handles pack a slot (low 20 bits) and its generation (high 12 bits, never 0).
+SequenceHandle Scheduler::HandleOf(uint32_t slot) const {
+    return {(cold_[slot].generation << 20) | (slot & 0xFFFFF)};
+}
+
+bool Scheduler::Lookup(SequenceHandle h, uint32_t& slot) const {
+    if (!h) return false;
+    slot = h.id & 0xFFFFF;
+    return slot < hot_.size() && (hot_[slot].state & kLive) && (cold_[slot].generation << 20 | slot) == h.id;
+}
+
+bool Scheduler::RecordCondition(std::coroutine_handle<> h, std::function<bool()>&& until) {
+    if (current_ < 0) return false;
+    Hot& e = hot_[(size_t)current_];
+    e.leaf = h.address();
+    e.clock = (uint8_t)WaitClock::Condition;
+    e.wakeFrame = Time::frameCount() + 1;
+    conditions_[(size_t)current_] = std::move(until);
+    return true;
 }
 
 SequenceHandle Scheduler::Start(Sequence s, Behaviour* owner) {
     auto h = s.release();
     if (!h) return {};
-    std::unique_ptr<Entry> e;
-    if (!pool_.empty()) {
-        e = std::move(pool_.back());
-        pool_.pop_back();
-        *e = Entry{};
+    uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
     } else {
-        e = std::make_unique<Entry>();
+        if (hot_.size() >= 0xFFFFF) {
+            Debug::LogError("Too many running sequences; this one does not start");
+            h.destroy();
+            return {};
+        }
+        slot = (uint32_t)hot_.size();
+        hot_.emplace_back();
+        cold_.emplace_back();
+        conditions_.emplace_back();
     }
-    e->id = nextId_++;
-    if (nextId_ == 0) nextId_ = 1;
-    e->owner = owner;
-    e->root = h;
-    e->leaf = h;
-    Entry* raw = e.get();
-    entries_.push_back(std::move(e));
-    if (owner) ++SequenceCountAccess::count(owner);
-    SequenceHandle handle{raw->id};
-    Resume(raw);
+    Cold& c = cold_[slot];
+    c.generation = (c.generation + 1) & 0xFFF;
+    if (c.generation == 0) c.generation = 1;
+    c.owner = owner;
+    c.root = h;
+    Hot& e = hot_[slot];
+    e.leaf = h.address();
+    e.state = kLive;
+    e.clock = (uint8_t)WaitClock::Frames;
+    e.wakeFrame = 0;
+    ++liveCount_;
+    if (owner) Link(slot);
+    SequenceHandle handle = HandleOf(slot);
+    Resume(slot);
     return handle;
 }
 
-void Scheduler::Resume(Entry* e) {
-    Entry* prev = current_;
-    current_ = e;
-    e->running = true;
-    e->until = nullptr;
-    e->leaf.resume();
-    e->running = false;
-    current_ = prev;
-    if (e->root.done() || e->stopped) Finish(e);
-}
-
-void Scheduler::Finish(Entry* e) {
-    if (!e->root) return;
-    if (e->owner) {
-        uint32_t& c = SequenceCountAccess::count(e->owner);
-        if (c) --c;
-    }
-    auto root = e->root;
-    e->root = {};
-    e->leaf = {};
-    e->until = nullptr;
-    e->stopped = true;
+void Scheduler::Finish(uint32_t slot) {
+    Hot& e = hot_[slot];
+    if (!(e.state & kLive)) return;
+    Cold& c = cold_[slot];
+    if (c.owner) Unlink(slot);
+    auto root = c.root;
+    c.root = {};
+    c.owner = nullptr;
+    e.leaf = nullptr;
+    e.state = 0;
+    conditions_[slot] = nullptr;
+    --liveCount_;
+    free_.push_back(slot);
     root.destroy();
-    if (!ticking_) {
-        // Outside the tick the entry can be recycled at once.
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].get() == e) {
-                pool_.push_back(std::move(entries_[i]));
-                entries_[i] = std::move(entries_.back());
-                entries_.pop_back();
-                break;
-            }
-    }
 }
 
 void Scheduler::Stop(SequenceHandle h) {
-    if (!h) return;
-    for (auto& e : entries_)
-        if (e->id == h.id && e->root) {
-            e->stopped = true;
-            if (!e->running) Finish(e.get());
-            return;
-        }
+    uint32_t slot;
+    if (!Lookup(h, slot)) return;
+    hot_[slot].state |= kStopped;
+    if (!(hot_[slot].state & kRunning)) Finish(slot);
+}
+
+void Scheduler::Link(uint32_t slot) {
+    Cold& e = cold_[slot];
+    uint32_t& head = SequenceCountAccess::count(e.owner);
+    e.ownerPrev = -1;
+    e.ownerNext = head ? (int32_t)head - 1 : -1;
+    if (e.ownerNext >= 0) cold_[(size_t)e.ownerNext].ownerPrev = (int32_t)slot;
+    head = slot + 1;
+}
+
+void Scheduler::Unlink(uint32_t slot) {
+    Cold& e = cold_[slot];
+    uint32_t& head = SequenceCountAccess::count(e.owner);
+    if (e.ownerPrev >= 0)
+        cold_[(size_t)e.ownerPrev].ownerNext = e.ownerNext;
+    else
+        head = e.ownerNext >= 0 ? (uint32_t)e.ownerNext + 1 : 0;
+    if (e.ownerNext >= 0) cold_[(size_t)e.ownerNext].ownerPrev = e.ownerPrev;
+    e.ownerPrev = e.ownerNext = -1;
 }
 
 void Scheduler::StopAll(Behaviour* owner) {
     if (!owner) return;
-    std::vector<Entry*> mine;
-    for (auto& e : entries_)
-        if (e->owner == owner && e->root) mine.push_back(e.get());
-    for (Entry* e : mine) {
-        e->stopped = true;
-        if (!e->running) Finish(e);
+    int32_t i = (int32_t)SequenceCountAccess::count(owner) - 1;
+    while (i >= 0) {
+        int32_t next = cold_[(size_t)i].ownerNext;
+        hot_[(size_t)i].state |= kStopped;
+        if (!(hot_[(size_t)i].state & kRunning)) Finish((uint32_t)i);
+        i = next;
     }
 }
 
 bool Scheduler::IsRunning(SequenceHandle h) const {
-    if (!h) return false;
-    for (auto& e : entries_)
-        if (e->id == h.id) return e->root && !e->stopped;
-    return false;
-}
-
-size_t Scheduler::Count() const {
-    size_t n = 0;
-    for (auto& e : entries_)
-        if (e->root && !e->stopped) ++n;
-    return n;
+    uint32_t slot;
+    return Lookup(h, slot) && !(hot_[slot].state & kStopped);
 }
 
 void Scheduler::Tick() {
-    ticking_ = true;
     const uint64_t frame = Time::frameCount();
     const double now = Time::timeAsDouble(), real = Time::unscaledTimeAsDouble();
-    // Sequences started during this pass have already run their first part; they wait.
-    const size_t n = entries_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Entry* e = entries_[i].get();
-        if (!e->root || e->stopped || e->running || frame < e->wakeFrame) continue;
-        bool due = false;
-        switch (e->clock) {
+    // Sequences started during this pass have already run their first part; their wake frame is ahead.
+    const uint32_t n = (uint32_t)hot_.size();
+    for (uint32_t i = 0; i < n; ++i) {
+        const Hot& e = hot_[i];
+        if (e.state != kLive || frame < e.wakeFrame) continue;
+        bool due;
+        switch ((WaitClock)e.clock) {
             case WaitClock::Frames: due = true; break;
-            case WaitClock::GameTime: due = now + 1e-9 >= e->wakeAt; break;
-            case WaitClock::RealTime: due = real + 1e-9 >= e->wakeAt; break;
-            case WaitClock::Condition: due = !e->until || e->until(); break;
+            case WaitClock::GameTime: due = now + 1e-9 >= e.wakeAt; break;
+            case WaitClock::RealTime: due = real + 1e-9 >= e.wakeAt; break;
+            default: due = !conditions_[i] || conditions_[i](); break;
         }
-        if (due) Resume(e);
+        if (due) Resume(i);
     }
-    ticking_ = false;
-    // Recycle finished entries.
-    size_t w = 0;
-    for (size_t r = 0; r < entries_.size(); ++r) {
-        if (entries_[r]->root) {
-            if (w != r) entries_[w] = std::move(entries_[r]);
-            ++w;
-        } else {
-            pool_.push_back(std::move(entries_[r]));
-        }
-    }
-    entries_.resize(w);
 
     if (!invokes_.empty()) {
         const size_t m = invokes_.size();
@@ -204,16 +252,11 @@ void Scheduler::Tick() {
 }
 
 void Scheduler::Clear() {
-    for (auto& e : entries_)
-        if (e->root) {
-            if (e->owner) {
-                uint32_t& c = SequenceCountAccess::count(e->owner);
-                if (c) --c;
-            }
-            e->root.destroy();
-            e->root = {};
+    for (uint32_t i = 0; i < hot_.size(); ++i)
+        if (hot_[i].state & kLive) {
+            hot_[i].state &= (uint8_t)~kRunning;
+            Finish(i);
         }
-    entries_.clear();
     invokes_.clear();
 }
 

@@ -1,34 +1,24 @@
 // Runs timed sequences and delayed method calls (engine side).
 #pragma once
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Sequence.h"
+#include "platform/Time.h"
 
 class Behaviour;
 
-/// The sequence and invoke scheduler.
+/// The sequence and invoke scheduler. Sequences live in generational slots; what the frame
+/// scan reads (wake time and state) is kept apart from the rest, so resuming thousands of
+/// sequences walks a small array in order.
 class Scheduler {
 public:
     /// The one scheduler.
     static Scheduler& Get();
-
-    /// One running sequence.
-    struct Entry {
-        uint32_t id = 0;
-        Behaviour* owner = nullptr;
-        std::coroutine_handle<Sequence::promise_type> root;
-        std::coroutine_handle<> leaf;
-        WaitClock clock = WaitClock::Frames;
-        double wakeAt = 0;
-        uint64_t wakeFrame = 0;
-        std::function<bool()> until;
-        bool stopped = false;
-        bool running = false;
-    };
 
     /// Starts a sequence; it runs until its first wait.
     SequenceHandle Start(Sequence s, Behaviour* owner);
@@ -39,9 +29,34 @@ public:
     /// True while the sequence runs.
     bool IsRunning(SequenceHandle h) const;
     /// Number of running sequences.
-    size_t Count() const;
-    /// The entry being resumed right now (null outside a sequence).
-    Entry* current() const { return current_; }
+    size_t Count() const { return liveCount_; }
+
+    /// Records a timed or frame wait of the sequence being resumed; false outside a sequence.
+    bool RecordWait(std::coroutine_handle<> h, WaitClock clock, double amount) {
+        if (current_ < 0) return false;
+        Hot& e = hot_[(size_t)current_];
+        e.leaf = h.address();
+        e.clock = (uint8_t)clock;
+        const uint64_t frame = Time::frameCount();
+        switch (clock) {
+            case WaitClock::GameTime:
+                e.wakeAt = Time::timeAsDouble() + amount;
+                e.wakeFrame = frame + 1;
+                break;
+            case WaitClock::RealTime:
+                e.wakeAt = Time::unscaledTimeAsDouble() + amount;
+                e.wakeFrame = frame + 1;
+                break;
+            default: e.wakeFrame = frame + (amount > 1 ? (uint64_t)amount : 1); break;
+        }
+        return true;
+    }
+    /// Records a condition wait; false outside a sequence.
+    bool RecordCondition(std::coroutine_handle<> h, std::function<bool()>&& until);
+    /// Marks the sequence being resumed as finished.
+    void MarkDone() {
+        if (current_ >= 0) hot_[(size_t)current_].state |= kDone;
+    }
 
     /// Adds a delayed (rate < 0) or repeating call of a reflected method.
     void AddInvoke(Behaviour* owner, std::string method, float delay, float rate);
@@ -56,13 +71,42 @@ public:
     void Clear();
 
 private:
-    void Resume(Entry* e);
-    void Finish(Entry* e);
-    std::vector<std::unique_ptr<Entry>> entries_;
-    std::vector<std::unique_ptr<Entry>> pool_;
-    Entry* current_ = nullptr;
-    uint32_t nextId_ = 1;
-    bool ticking_ = false;
+    enum : uint8_t { kLive = 1, kStopped = 2, kRunning = 4, kDone = 8 };
+    struct Hot {
+        uint64_t wakeFrame = 0;
+        double wakeAt = 0;
+        void* leaf = nullptr;
+        uint8_t clock = 0;
+        uint8_t state = 0;
+    };
+    struct Cold {
+        Behaviour* owner = nullptr;
+        std::coroutine_handle<Sequence::promise_type> root;
+        uint32_t generation = 0;
+        int32_t ownerPrev = -1, ownerNext = -1;  // the owner's sequences form a list
+    };
+    void Resume(uint32_t slot) {
+        int64_t prev = current_;
+        current_ = slot;
+        hot_[slot].state |= kRunning;
+        std::coroutine_handle<>::from_address(hot_[slot].leaf).resume();
+        // The arrays may have grown while the sequence ran: index again.
+        Hot& e = hot_[slot];
+        e.state &= (uint8_t)~kRunning;
+        current_ = prev;
+        if (e.state & (kDone | kStopped)) Finish(slot);
+    }
+    void Finish(uint32_t slot);
+    void Link(uint32_t slot);
+    void Unlink(uint32_t slot);
+    SequenceHandle HandleOf(uint32_t slot) const;
+    bool Lookup(SequenceHandle h, uint32_t& slot) const;
+    std::vector<Hot> hot_;
+    std::vector<Cold> cold_;
+    std::vector<std::function<bool()>> conditions_;  // only for WaitClock::Condition
+    std::vector<uint32_t> free_;
+    size_t liveCount_ = 0;
+    int64_t current_ = -1;
     struct InvokeEntry {
         Behaviour* owner;
         std::string method;

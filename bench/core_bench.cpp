@@ -1,0 +1,187 @@
+// Frame-loop overhead: behaviour updates and sequence resumption against plain virtual calls,
+// and heap allocations of a steady-state frame.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#include "bench_goal.h"
+#include "engine/core/EngineContext.h"
+#include "engine/core/World.h"
+#include "platform/Object.h"
+#include "platform/Sequence.h"
+#include "platform/Time.h"
+
+// Counts every heap allocation in the process.
+static std::atomic<uint64_t> g_allocs{0};
+void* operator new(size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+constexpr int kCount = 10000;
+
+// The same work behind a plain virtual call, as a baseline.
+struct PlainBase {
+    virtual ~PlainBase() = default;
+    virtual void Update() = 0;
+};
+struct PlainMover final : PlainBase {
+    float x = 0;
+    void Update() override { x += 0.016f; }
+};
+
+class Mover final : public Behaviour {
+public:
+    float x = 0;
+    void Update() override { x += Time::deltaTime(); }
+};
+
+class Looper final : public Behaviour {
+public:
+    float x = 0;
+    Sequence Loop() {
+        for (;;) {
+            x += Time::deltaTime();
+            co_await NextFrame();
+        }
+    }
+};
+
+void Setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    EngineContext::Configure("/tmp/longshot-bench", "content");
+    EngineConfig cfg;
+    cfg.headless = true;
+    World::Get().SetConfig(cfg);
+}
+
+std::vector<PlainBase*> MakePlain() {
+    std::vector<PlainBase*> v;
+    for (int i = 0; i < kCount; ++i) v.push_back(new PlainMover());
+    return v;
+}
+
+void BM_PlainVirtualLoop(benchmark::State& state) {
+    auto v = MakePlain();
+    for (auto _ : state) {
+        for (PlainBase* p : v) p->Update();
+        benchmark::ClobberMemory();
+    }
+    for (auto* p : v) delete p;
+}
+BENCHMARK(BM_PlainVirtualLoop);
+
+void BM_BehaviourUpdate(benchmark::State& state) {
+    Setup();
+    World& w = World::Get();
+    for (int i = 0; i < kCount; ++i) GameObject::Create("m")->AddComponent<Mover>();
+    w.RunFrame(1.0 / 60, false);
+    for (auto _ : state) {
+        w.RunFrame(1.0 / 60, false);
+        benchmark::ClobberMemory();
+    }
+    w.DestroyAll();
+}
+BENCHMARK(BM_BehaviourUpdate);
+
+void BM_SequenceResume(benchmark::State& state) {
+    Setup();
+    World& w = World::Get();
+    for (int i = 0; i < kCount; ++i) {
+        auto* l = GameObject::Create("s")->AddComponent<Looper>();
+        l->StartSequence(l->Loop());
+    }
+    w.RunFrame(1.0 / 60, false);
+    for (auto _ : state) {
+        w.RunFrame(1.0 / 60, false);
+        benchmark::ClobberMemory();
+    }
+    w.DestroyAll();
+}
+BENCHMARK(BM_SequenceResume);
+
+template <class F>
+double NsPerRun(F&& f, int runs) {
+    f();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) f();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / runs;
+}
+
+// Side-by-side measurements for the goal lines: the engine's frame against a plain loop of
+// virtual calls over the very same objects (best of several rounds to dampen noise).
+template <class T, class Call>
+void Measure(const char* what, Call plainCall, double& bestPlain, double& bestFrame, uint64_t& allocs) {
+    World& w = World::Get();
+    std::vector<T*> objs;
+    for (int i = 0; i < kCount; ++i) objs.push_back(GameObject::Create("o")->AddComponent<T>());
+    for (T* o : objs)
+        if constexpr (std::is_same_v<T, Looper>) o->StartSequence(o->Loop());
+    w.RunFrame(1.0 / 60, false);
+    auto plainLoop = [&] {
+        for (T* o : objs) plainCall(o);
+        benchmark::ClobberMemory();
+    };
+    auto frame = [&] { w.RunFrame(1.0 / 60, false); };
+    bestPlain = bestFrame = 1e18;
+    for (int r = 0; r < 9; ++r) {
+        bestPlain = std::min(bestPlain, NsPerRun(plainLoop, 200));
+        bestFrame = std::min(bestFrame, NsPerRun(frame, 200));
+    }
+    uint64_t before = g_allocs.load();
+    for (int i = 0; i < 100; ++i) frame();
+    allocs = g_allocs.load() - before;
+    std::printf("%s: plain loop %.1f us, engine frame %.1f us per 10,000 (%.2fx)\n", what, bestPlain / 1000,
+                bestFrame / 1000, bestFrame / bestPlain);
+    w.DestroyAll();
+}
+
+// A virtual call per object, as the baseline for sequences: the same work a resumed step does.
+struct StepLooper {
+    virtual ~StepLooper() = default;
+};
+
+void ReportGoals() {
+    Setup();
+    double pu, fu, ps, fs;
+    uint64_t au, as;
+    std::printf("\n");
+    Measure<Mover>("behaviour updates", [](Mover* m) { static_cast<Behaviour*>(m)->Update(); }, pu, fu, au);
+    Measure<Looper>("sequence resumes", [](Looper* l) { static_cast<Behaviour*>(l)->Update(); l->x += Time::deltaTime(); },
+                    ps, fs, as);
+    char buf[160];
+    double ru = fu / pu, rs = fs / ps;
+    std::snprintf(buf, sizeof buf, "%.2fx plain virtual loop (%.1f us vs %.1f us per 10,000)", ru, fu / 1000, pu / 1000);
+    ReportGoal("update_loop", buf, "at most 1.5x", ru <= 1.5);
+    std::snprintf(buf, sizeof buf, "%.2fx plain virtual loop (%.1f us vs %.1f us per 10,000)", rs, fs / 1000, ps / 1000);
+    ReportGoal("sequences", buf, "at most 2x", rs <= 2.0);
+    std::snprintf(buf, sizeof buf, "%llu allocations in 200 steady frames", (unsigned long long)(au + as));
+    ReportGoal("frame_allocs", buf, "0", au + as == 0);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ReportGoals();
+    return 0;
+}
