@@ -295,9 +295,7 @@ void ProcessFrame() {
 }
 
 void ResetState() {
-    auto reported = std::move(S().reportedAxes);
     S() = State{};
-    S().reportedAxes = std::move(reported);
     InputEventQueue().clear();
 }
 

@@ -180,16 +180,18 @@ void RefreshControls() {
 class UIEngineSystem final : public EngineSystem {
 public:
     const char* systemName() const override { return "ui"; }
-    void Startup(const EngineConfig&) override {
-        ResetEventSystem();
-        input::SetInteractiveUIQuery([](Vector2 p) { return FindPressTarget(HitObject(p)) != nullptr; });
-    }
+    void Startup(const EngineConfig&) override { ResetEventSystem(); }
     void BeginFrame() override { ProcessUIFrame(); }
     void SceneUnloading() override { ResetEventSystem(); }
 };
 
 UIEngineSystem g_uiSystem;
 const bool g_uiRegistered = RegisterEngineSystem(&g_uiSystem, SystemOrder::UI);
+// A press on any control, locked or not, belongs to the UI and never steers the look axes.
+const bool g_queryInstalled = [] {
+    input::SetInteractiveUIQuery([](Vector2 p) { return FindPressTarget(HitObject(p)) != nullptr; });
+    return true;
+}();
 
 }  // namespace
 

@@ -74,6 +74,8 @@ std::optional<std::string> CheckPress(const std::string& op, GameObject* go, int
     std::string where = " at (" + std::to_string((int)o.position.x) + ", " + std::to_string((int)o.position.y) + ")";
     if (o.frame != frame) return op + ": the press on " + Quoted(PathOf(go)) + " was not processed";
     if (allowBlocked) return std::nullopt;
+    // A control that reacted and then removed itself (a close button, say) still counts.
+    if (o.accepted && (!go || !o.target)) return std::nullopt;
     if (!o.target) {
         std::string hit = o.hit ? " (the pointer hit " + Quoted(PathOf(o.hit.get())) + ")" : " (nothing there)";
         return op + ": no control under " + Quoted(PathOf(go)) + where + hit;
