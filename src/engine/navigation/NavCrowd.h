@@ -1,0 +1,91 @@
+// The crowd: DetourCrowd steering, avoidance and path following for every agent on a mesh,
+// with a level of detail that keeps the per-frame cost flat as agents are added.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+class dtCrowd;
+struct dtCrowdAgent;
+class NavMeshData;
+
+/// Crowd settings, read from the scene's "settings.navigation" next to the build settings.
+struct NavCrowdSettings {
+    int maxAgents = 128;            ///< starting capacity (the crowd grows when it fills)
+    int avoidanceQuality = 1;       ///< 0 low .. 3 high: velocity samples per avoiding agent
+    float neighbourRange = 3.0f;    ///< agents and walls closer than this are avoided (metres)
+    int pathOptimizeInterval = 4;   ///< frames between one agent's corridor shortcut checks
+
+    /// Settings from a JSON object; bad members are reported in warnings and skipped.
+    static NavCrowdSettings FromJson(const nlohmann::json& j, std::vector<std::string>& warnings);
+};
+
+/// What one crowd agent is asked to be.
+struct NavCrowdAgentParams {
+    float radius = 0.3f;        ///< avoidance radius
+    float height = 1.8f;        ///< height
+    float maxSpeed = 3.5f;      ///< top speed (0 holds still)
+    float maxAcceleration = 8;  ///< acceleration
+    bool avoidance = true;      ///< steer around other agents
+};
+
+/// A DetourCrowd over one mesh. Agent indices stay stable until the agent is removed.
+class NavCrowd {
+public:
+    /// A crowd for up to capacity agents of at most maxRadius; check ok().
+    NavCrowd(const NavMeshData& mesh, const NavCrowdSettings& settings, int capacity, float maxRadius);
+    ~NavCrowd();
+    NavCrowd(const NavCrowd&) = delete;
+    NavCrowd& operator=(const NavCrowd&) = delete;
+
+    /// True when Detour accepted the set-up.
+    bool ok() const { return ok_; }
+    /// Most agents this crowd can hold.
+    int capacity() const { return capacity_; }
+    /// Largest agent radius this crowd was made for.
+    float maxRadius() const { return maxRadius_; }
+    /// Agents currently in the crowd.
+    int agentCount() const { return count_; }
+
+    /// Adds an agent at a mesh point; -1 when the crowd is full.
+    int Add(Vector3 position, const NavCrowdAgentParams& params);
+    /// Removes an agent (its index becomes free).
+    void Remove(int index);
+    /// Changes an agent's speed, size or avoidance.
+    void SetParams(int index, const NavCrowdAgentParams& params);
+    /// Asks for a path to a mesh point in polygon ref; false when Detour refuses.
+    bool RequestMove(int index, uint32_t ref, Vector3 target);
+    /// Drops an agent's target; it brakes to a halt.
+    void ResetMove(int index);
+    /// Zeroes an agent's velocity at once.
+    void Halt(int index);
+
+    /// Position of an agent on the mesh.
+    Vector3 position(int index) const;
+    /// Velocity of an agent.
+    Vector3 velocity(int index) const;
+    /// The raw agent (engine side).
+    const dtCrowdAgent* agent(int index) const;
+
+    /// One step of dt seconds: level of detail, then DetourCrowd's update.
+    void Update(float dt);
+    /// Sets the per-agent update flags for the coming step (done by Update; exposed for benchmarks).
+    void ApplyDetail();
+    /// DetourCrowd itself (benchmarks compare against its bare update).
+    dtCrowd* raw() const { return crowd_; }
+
+private:
+    dtCrowd* crowd_ = nullptr;
+    const NavMeshData& mesh_;
+    NavCrowdSettings settings_;
+    int capacity_ = 0;
+    int count_ = 0;
+    float maxRadius_ = 0;
+    bool ok_ = false;
+    uint32_t frame_ = 0;
+    std::vector<uint8_t> wantsAvoidance_;  // per index
+};
