@@ -163,6 +163,26 @@ GpuMesh* Renderer::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
     return &pos->second;
 }
 
+uint32_t Renderer::MaterialId(const std::shared_ptr<const Material>& m) {
+    auto it = materialIds_.find(m.get());
+    if (it != materialIds_.end() && it->second.source.lock() == m) return it->second.id;
+    // The look as bytes: every drawn field, names left out.
+    const Material& k = *m;
+    std::string key;
+    auto put = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+    put(&k.pattern, sizeof k.pattern);
+    put(&k.color, sizeof k.color);
+    put(&k.secondColor, sizeof k.secondColor);
+    put(&k.scale, sizeof k.scale);
+    put(&k.roughness, sizeof k.roughness);
+    put(&k.emission, sizeof k.emission);
+    put(&k.doubleSided, sizeof k.doubleSided);
+    put(&k.unlit, sizeof k.unlit);
+    auto [look, added] = lookIds_.emplace(key, (uint32_t)lookIds_.size());
+    materialIds_[m.get()] = {m, look->second};
+    return look->second;
+}
+
 Renderer::SunState Renderer::CurrentSun() const {
     SunState s;
     if (Light* l = Light::sun()) {
@@ -186,10 +206,12 @@ void Renderer::CollectItems() {
         if (!r->mesh || r->destroyRequested() || !r->isActiveAndEnabled()) continue;
         GpuMesh* g = MeshFor(r->mesh);
         if (!g) continue;
-        const Material* mat = r->materials.empty() || !r->materials[0] ? defaultMaterial_.get() : r->materials[0].get();
+        const auto& slot = r->materials.empty() || !r->materials[0] ? defaultMaterial_ : r->materials[0];
+        const Material* mat = slot.get();
         FrameItem it;
         it.renderer = r;
         it.material = mat;
+        it.materialId = MaterialId(slot);
         it.mesh = g;
         it.model = r->transform()->localToWorldMatrix();
         Bounds b = r->worldBounds();
@@ -220,9 +242,9 @@ void Renderer::UploadInstances(const std::vector<DrawRef>& refs) {
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, instances_.data());
 }
 
-void Renderer::SetMaterial(const Material& m) {
-    if (boundMaterial_ == &m) return;
-    boundMaterial_ = &m;
+void Renderer::SetMaterial(const Material& m, uint32_t id) {
+    if (boundMaterial_ == id) return;
+    boundMaterial_ = id;
     glUniform4f(Uniform(meshProgram_, "uColor"), m.color.r, m.color.g, m.color.b, m.color.a);
     glUniform4f(Uniform(meshProgram_, "uSecondColor"), m.secondColor.r, m.secondColor.g, m.secondColor.b, m.secondColor.a);
     SetColor3(Uniform(meshProgram_, "uEmission"), m.emission);
@@ -239,8 +261,8 @@ void Renderer::DrawBatches(std::vector<DrawRef>& refs, bool depthOnly) {
     size_t i = 0;
     while (i < refs.size()) {
         size_t j = i + 1;
-        while (j < refs.size() && refs[j].mesh == refs[i].mesh && (depthOnly || refs[j].material == refs[i].material)) ++j;
-        if (!depthOnly) SetMaterial(*refs[i].material);
+        while (j < refs.size() && refs[j].mesh == refs[i].mesh && (depthOnly || refs[j].materialId == refs[i].materialId)) ++j;
+        if (!depthOnly) SetMaterial(*refs[i].material, refs[i].materialId);
         if (refs[i].mesh != bound) {
             bound = refs[i].mesh;
             glBindVertexArray(bound->vao);
@@ -263,7 +285,7 @@ void Renderer::DrawBatches(std::vector<DrawRef>& refs, bool depthOnly) {
     glBindVertexArray(0);
 }
 
-bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shadowMatrix, float& range) {
+bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shadowMatrix, float& range, float& texelWorld) {
     int size = settings_.shadowMapSize;
     if (size != shadowSize_) {
         if (!shadowTex_) glGenTextures(1, &shadowTex_);
@@ -312,6 +334,7 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
     float step = std::max(extent / 16.0f, 1.0f);
     extent = std::ceil(extent / step) * step;
     float texel = extent / (float)shadowSize_;
+    texelWorld = texel;
     Vector3 mid = (lo + hi) * 0.5f;
     float x0 = std::floor((mid.x - extent * 0.5f) / texel) * texel;
     float y0 = std::floor((mid.y - extent * 0.5f) / texel) * texel;
@@ -329,7 +352,7 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
         const FrameItem& it = items_[i];
         if (!it.castShadows || !((mask >> it.layer) & 1u)) continue;
         if (!BoxVisible(planes, it.center, it.extents)) continue;
-        casters_.push_back({it.material, it.mesh, i, 0});
+        casters_.push_back({it.material, it.materialId, it.mesh, i, 0});
     }
     std::sort(casters_.begin(), casters_.end(), [](const DrawRef& a, const DrawRef& b) { return a.mesh < b.mesh; });
     stats_.shadowCasters += (int)casters_.size();
@@ -379,8 +402,9 @@ void Renderer::DrawSky(const Camera& cam, const Matrix4x4& viewProj, const SunSt
 void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& sun) {
     const bool clearsColour = cam.clearFlags == CameraClearFlags::Skybox || cam.clearFlags == CameraClearFlags::SolidColor;
     Matrix4x4 shadowMatrix;
-    float shadowRange = 1;
-    bool shadowOn = clearsColour && sun.shadows && settings_.shadows && RenderShadowMap(cam, sun, shadowMatrix, shadowRange);
+    float shadowRange = 1, texelWorld = 0;
+    bool shadowOn = clearsColour && sun.shadows && settings_.shadows &&
+                    RenderShadowMap(cam, sun, shadowMatrix, shadowRange, texelWorld);
 
     Rect pr = cam.pixelRect();
     int x = (int)std::lround(pr.x), y = (int)std::lround(pr.y);
@@ -419,7 +443,7 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
             stats_.culled++;
             continue;
         }
-        DrawRef ref{it.material, it.mesh, i, 0};
+        DrawRef ref{it.material, it.materialId, it.mesh, i, 0};
         if (it.transparent) {
             ref.distance = (it.center - eye).sqrMagnitude();
             transparent_.push_back(ref);
@@ -428,7 +452,7 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
         }
     }
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawRef& a, const DrawRef& b) {
-        return a.material != b.material ? a.material < b.material : a.mesh < b.mesh;
+        return a.materialId != b.materialId ? a.materialId < b.materialId : a.mesh < b.mesh;
     });
     std::sort(transparent_.begin(), transparent_.end(), [](const DrawRef& a, const DrawRef& b) { return a.distance > b.distance; });
     stats_.instances += (int)(opaque_.size() + transparent_.size());
@@ -447,18 +471,15 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
     glUniform1i(Uniform(meshProgram_, "uShadowOn"), shadowOn ? 1 : 0);
     glUniform1f(Uniform(meshProgram_, "uExposure"), settings_.exposure);
     glUniform1f(Uniform(meshProgram_, "uShadowStrength"), sun.strength);
-    float texelWorld = 0;
     if (shadowOn) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        // World size of one texel, from the light projection's x scale.
-        texelWorld = 2.0f / (shadowMatrix.at(0, 0) != 0 ? std::fabs(shadowMatrix.at(0, 0)) : 1.0f) / (float)shadowSize_;
     }
     glUniform1i(Uniform(meshProgram_, "uShadowMap"), 0);
     glUniform1f(Uniform(meshProgram_, "uShadowTexel"), 1.0f / (float)std::max(shadowSize_, 1));
     glUniform1f(Uniform(meshProgram_, "uShadowDistance"), shadowRange);
     glUniform1f(Uniform(meshProgram_, "uShadowNormalOffset"), texelWorld * 1.5f);
-    boundMaterial_ = nullptr;
+    boundMaterial_ = UINT32_MAX;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -476,14 +497,14 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
 
     if (!transparent_.empty()) {
         glUseProgram(meshProgram_);
-        boundMaterial_ = nullptr;
+        boundMaterial_ = UINT32_MAX;
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         UploadInstances(transparent_);
         // One at a time, far to near, so that overlapping glass blends in order.
         for (size_t i = 0; i < transparent_.size(); ++i) {
-            SetMaterial(*transparent_[i].material);
+            SetMaterial(*transparent_[i].material, transparent_[i].materialId);
             glBindVertexArray(transparent_[i].mesh->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
             const size_t base = i * sizeof(InstanceData);
@@ -510,8 +531,10 @@ void Renderer::RenderFrame(int width, int height) {
     auto t0 = std::chrono::steady_clock::now();
     stats_ = {};
     ++frame_;
-    // Forget meshes nobody draws any more, now and then.
+    // Forget meshes and materials nobody draws any more, now and then.
     if (frame_ % 600 == 0) {
+        for (auto it = materialIds_.begin(); it != materialIds_.end();)
+            it = it->second.source.expired() ? materialIds_.erase(it) : std::next(it);
         for (auto it = meshes_.begin(); it != meshes_.end();) {
             if (it->second.source.expired()) {
                 glDeleteVertexArrays(1, &it->second.vao);

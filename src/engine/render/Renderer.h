@@ -47,6 +47,7 @@ private:
     struct FrameItem {
         MeshRenderer* renderer;
         const Material* material;
+        uint32_t materialId;
         GpuMesh* mesh;
         Matrix4x4 model;
         Vector3 center, extents;
@@ -55,6 +56,7 @@ private:
     };
     struct DrawRef {
         const Material* material;
+        uint32_t materialId;
         GpuMesh* mesh;
         uint32_t item;
         float distance;
@@ -67,11 +69,12 @@ private:
     };
 
     GpuMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh);
+    uint32_t MaterialId(const std::shared_ptr<const Material>& m);
     void CollectItems();
     void RenderCamera(Camera& cam, int width, int height, const SunState& sun);
-    bool RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shadowMatrix, float& range);
+    bool RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shadowMatrix, float& range, float& texelWorld);
     void DrawBatches(std::vector<DrawRef>& refs, bool depthOnly);
-    void SetMaterial(const Material& m);
+    void SetMaterial(const Material& m, uint32_t id);
     void UploadInstances(const std::vector<DrawRef>& refs);
     void DrawSky(const Camera& cam, const Matrix4x4& viewProj, const SunState& sun);
     SunState CurrentSun() const;
@@ -87,13 +90,21 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     uint64_t frame_ = 0;
     std::shared_ptr<const Material> defaultMaterial_;
+    // Materials with the same look batch together even when loaded as separate assets (every
+    // inline material in a prefab copy is its own object).
+    struct MaterialSlot {
+        std::weak_ptr<const Material> source;
+        uint32_t id;
+    };
+    std::unordered_map<const Material*, MaterialSlot> materialIds_;
+    std::unordered_map<std::string, uint32_t> lookIds_;
 
     // Kept between frames so that submission allocates nothing once the scene has been seen.
     std::vector<FrameItem> items_;
     std::vector<DrawRef> opaque_, transparent_, casters_;
     std::vector<InstanceData> instances_;
     std::vector<Camera*> cameras_;
-    const Material* boundMaterial_ = nullptr;
+    uint32_t boundMaterial_ = UINT32_MAX;
 
     std::unique_ptr<EffectRenderer> effects_;
 };

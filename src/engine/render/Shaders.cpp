@@ -168,10 +168,10 @@ vec3 surfaceColor(out float alpha, out float roughness, out float metal) {
         float c = mod(floor(p.x) + floor(p.y) + floor(p.z), 2.0);
         base = mix(uColor.rgb, uSecondColor.rgb, c);
     } else if (uPattern == 10) {
-        base = mix(uColor.rgb, uSecondColor.rgb, fbm(p * 0.6));
+        base = mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.3, 0.7, fbm(p * 0.6)));
         base *= 0.85 + 0.3 * noise3(p * 9.0);
     } else if (uPattern == 11) {
-        base = mix(uColor.rgb, uSecondColor.rgb, fbm(p * 2.0));
+        base = mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.3, 0.7, fbm(p * 2.0)));
     }
     return base;
 }
