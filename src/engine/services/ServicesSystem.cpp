@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/Json.h"
+#include "engine/services/AdOverlay.h"
 #include "engine/services/LocalAdMediator.h"
 #include "engine/services/LocalAnalytics.h"
 #include "engine/services/LocalPushService.h"
@@ -43,6 +44,7 @@ void ServicesSystem::Startup(const EngineConfig& config) {
     const std::string dataDir = config.dataDir.empty() ? Application::persistentDataPath() : config.dataDir;
     if (!config.noAds) {
         ads_ = std::make_unique<LocalAdMediator>(LoadAdConfig(), RealNow);
+        overlay_ = std::make_unique<AdOverlay>();
         AdMediator::SetInstance(ads_.get());
     }
     analytics_ = std::make_unique<LocalAnalytics>((std::filesystem::path(dataDir) / "analytics.jsonl").string(), RealNow);
@@ -55,12 +57,16 @@ void ServicesSystem::Shutdown() {
     AdMediator::SetInstance(nullptr);
     AnalyticsService::SetInstance(nullptr);
     PushMessaging::SetInstance(nullptr);
+    overlay_.reset();
     ads_.reset();
     analytics_.reset();  // waits for a dependency check still on its worker thread
     push_.reset();
 }
 
 void ServicesSystem::PostUpdate(float /*dt*/) {
-    if (ads_) ads_->Tick();
+    if (ads_) {
+        ads_->Tick();
+        if (overlay_) overlay_->Sync(*ads_);
+    }
     if (push_) push_->Tick();
 }

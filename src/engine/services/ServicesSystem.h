@@ -4,6 +4,7 @@
 
 #include "engine/EngineSystem.h"
 
+class AdOverlay;
 class LocalAdMediator;
 class LocalAnalytics;
 class LocalPushService;
@@ -25,9 +26,12 @@ public:
     LocalAnalytics* analytics() const { return analytics_.get(); }
     /// The house push service, or null before start-up.
     LocalPushService* push() const { return push_.get(); }
+    /// The view of the house ads, or null without an ad mediator.
+    AdOverlay* overlay() const { return overlay_.get(); }
 
 private:
     std::unique_ptr<LocalAdMediator> ads_;
+    std::unique_ptr<AdOverlay> overlay_;
     std::unique_ptr<LocalAnalytics> analytics_;
     std::unique_ptr<LocalPushService> push_;
 };

@@ -1,0 +1,54 @@
+// Draws the house ad mediator's ads with the game's own UI: a full-screen card with a
+// close control for interstitials and rewarded videos (with the countdown), a banner strip
+// at the bottom, and cards laid over the panels of native and icon ads. The objects live
+// under one "AdOverlay" canvas kept across scene loads, above every game canvas.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+
+class LocalAdMediator;
+class Canvas;
+class Text;
+class UIImage;
+struct AdCard;
+struct PlacedAd;
+
+/// The view of a LocalAdMediator; Sync once a frame.
+class AdOverlay {
+public:
+    /// Draws order above every game canvas.
+    static constexpr int kSortOrder = 1000;
+    /// Brings the objects in line with the mediator's state (creates them on first need).
+    void Sync(LocalAdMediator& ads);
+    /// The overlay's root object, or null before anything was shown.
+    GameObject* root() const { return root_.get(); }
+
+private:
+    struct CardView {
+        Ref<GameObject> object;
+        Ref<UIImage> background;
+        Ref<Text> title;
+        Ref<Text> body;
+    };
+    void Build();
+    void ShowFullScreen(LocalAdMediator& ads);
+    void ShowBanner(LocalAdMediator& ads);
+    void PlaceAds(LocalAdMediator& ads);
+    CardView MakeCard(Transform* parent, const std::string& name, float titleSize, float bodySize);
+    static void Fill(CardView& view, const AdCard& card);
+
+    Ref<GameObject> root_;
+    Ref<Canvas> canvas_;
+    Ref<GameObject> fullScreen_;
+    CardView fullCard_;
+    Ref<GameObject> action_;
+    Ref<Text> countdown_;
+    Ref<GameObject> banner_;
+    CardView bannerCard_;
+    std::vector<CardView> placedViews_;
+    uint64_t shownVersion_ = UINT64_MAX;
+    int shownSeconds_ = -1;
+};

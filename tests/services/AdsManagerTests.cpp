@@ -1,0 +1,96 @@
+// The ads facade: log lines, the ad-free flag, and requests without a mediator.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "services/AdSceneLabels.h"
+#include "services/Zarn_AdsManager.h"
+#include "services/ServicesTestSupport.h"
+
+namespace {
+
+class AdsManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { GameManager::Instance().SessionAd = false; }
+    void TearDown() override { GameManager::Instance().SessionAd = false; }
+    RecordingMediator mediator;
+};
+
+struct Request {
+    const char* what;
+    std::function<void()> call;
+    std::string line;          // the log line it writes
+    std::string forwarded;     // what the mediator receives
+    bool skippedWhenAdFree;
+};
+
+std::vector<Request> Requests() {
+    return {
+        {"interstitial", [] { Zarn_AdsManager::ShowInterstitial(2, AdSceneLabels::MainMenu); },
+         "Show Ad Called ----------> Sequence ID : 2 | Scene : Main Menu", "interstitial 2", true},
+        {"banner", [] { Zarn_AdsManager::ShowBanner(0, AdSceneLabels::Gameplay); },
+         "Show Banner Called ----------> Sequence ID : 0 | Scene : Gameplay", "banner 0", true},
+        {"rewarded video", [] { Zarn_AdsManager::ShowRewardedVideo(7, AdSceneLabels::RewardedVideo); },
+         "Show Ad Called ----------> Sequence ID : 7 | Scene : Rewarded Video", "rewarded 7", false},
+        {"interstitial on a level", [] { Zarn_AdsManager::ShowInterstitial(-3, AdSceneLabels::GamePlayLevel(12)); },
+         "Show Ad Called ----------> Sequence ID : -3 | Scene : Game Play - Level : 12", "interstitial -3", true},
+        {"hide banner", [] { Zarn_AdsManager::HideBanner(); }, "Hide Banner Called ---------->", "hide banner", false},
+    };
+}
+
+TEST_F(AdsManagerTest, EachRequestLogsItsLineAndReachesTheMediator) {
+    Installed<RecordingMediator, AdMediator> install(&mediator);
+    for (const Request& r : Requests()) {
+        SCOPED_TRACE(r.what);
+        mediator.calls.clear();
+        ServiceLog log;
+        r.call();
+        auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], std::make_pair(LogLevel::Info, r.line));
+        EXPECT_EQ(mediator.calls, std::vector<std::string>{r.forwarded});
+    }
+}
+
+TEST_F(AdsManagerTest, AdFreeRunSkipsInterstitialsAndBannersSilently) {
+    Installed<RecordingMediator, AdMediator> install(&mediator);
+    GameManager::Instance().SessionAd = true;
+    for (const Request& r : Requests()) {
+        SCOPED_TRACE(r.what);
+        mediator.calls.clear();
+        ServiceLog log;
+        r.call();
+        if (r.skippedWhenAdFree) {
+            EXPECT_TRUE(log.lines().empty());
+            EXPECT_TRUE(mediator.calls.empty());
+        } else {
+            EXPECT_EQ(log.Count(LogLevel::Info, r.line), 1);
+            EXPECT_EQ(mediator.calls, std::vector<std::string>{r.forwarded});
+        }
+    }
+}
+
+TEST_F(AdsManagerTest, WithoutAMediatorEveryRequestOnlyWarns) {
+    AdMediator::SetInstance(nullptr);
+    auto requests = Requests();
+    requests.push_back({"initialize", [] { Zarn_AdsManager::InitializeAds(); }, "", "", false});
+    for (bool adFree : {false, true}) {
+        GameManager::Instance().SessionAd = adFree;
+        for (const Request& r : requests) {
+            SCOPED_TRACE(std::string(r.what) + (adFree ? " (ad-free)" : ""));
+            ServiceLog log;
+            r.call();
+            auto lines = log.lines();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], std::make_pair(LogLevel::Warning, std::string("Mediar Ads Instance Not Found !")));
+        }
+    }
+}
+
+TEST_F(AdsManagerTest, InitializeGivesConsent) {
+    Installed<RecordingMediator, AdMediator> install(&mediator);
+    Zarn_AdsManager::InitializeAds();
+    EXPECT_EQ(mediator.calls, std::vector<std::string>{"initialize true"});
+}
+
+}  // namespace
