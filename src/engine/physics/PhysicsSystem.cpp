@@ -1,0 +1,22 @@
+// Hooks the physics world into the frame: one world step per fixed step, pose syncs after
+// the per-frame movers, and the scene's "physics" settings.
+#include "engine/EngineSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace {
+class PhysicsSystem : public EngineSystem {
+public:
+    const char* systemName() const override { return "physics"; }
+    void FixedStep(float dt) override { PhysicsWorld::Get().Step(dt); }
+    // Navigation and scripts move transforms during Update: later queries this frame see them.
+    void PostUpdate(float) override { PhysicsWorld::Get().SyncTransforms(); }
+    void SceneLoaded(const nlohmann::json& settings) override {
+        static const nlohmann::json none;
+        PhysicsWorld::Get().ApplySceneSettings(settings.is_object() && settings.contains("physics")
+                                                   ? settings["physics"]
+                                                   : none);
+    }
+};
+PhysicsSystem g_physics;
+const bool g_registered = RegisterEngineSystem(&g_physics, SystemOrder::Physics);
+}  // namespace

@@ -1,0 +1,1143 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "engine/mesh/MeshBuild.h"
+#include "platform/Debug.h"
+#include "platform/Reflect.h"
+#include "platform/Time.h"
+
+namespace {
+
+// Contacts closer than this count as touching for collision callbacks (triggers need overlap).
+constexpr float kContactOffset = 0.01f;
+constexpr float kMinExtent = 1e-3f;
+constexpr float kBoxMargin = 0.01f;
+constexpr float kScaleEpsilon = 1e-5f;
+
+// Bullet keeps static objects out of the narrow phase when neither side is awake. Trigger
+// pairs of two non-simulated objects (a zone and a transform-moved collider) are re-tested
+// only when one of them moved since the last step, or when the pair is new.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->isActive() && !b->isActive()) {
+        auto* ea = static_cast<const PhysicsEntity*>(a->getUserPointer());
+        auto* eb = static_cast<const PhysicsEntity*>(b->getUserPointer());
+        if (!ea || !eb || (!ea->trigger && !eb->trigger)) return;
+        if (pair.m_algorithm && !ea->moved && !eb->moved) return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Activity is decided by the near callback; this keeps only the joint's "no collision between
+// linked bodies" rule.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        return a->checkCollideWith(b) && b->checkCollideWith(a);
+    }
+};
+
+// Broadphase pairs: layers must collide, and at least one side must be a trigger or a body
+// that moves by simulation or kinematically; static scenery never pairs with itself.
+class Filter : public btOverlapFilterCallback {
+public:
+    explicit Filter(const PhysicsWorld* w) : w_(w) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+        auto* e0 = static_cast<const PhysicsEntity*>(o0->getUserPointer());
+        auto* e1 = static_cast<const PhysicsEntity*>(o1->getUserPointer());
+        if (!e0 || !e1) return false;
+        if (e0->ownerBody && e0->ownerBody == e1->ownerBody) return false;
+        if (!(e0->trigger || e1->trigger || e0->mover || e1->mover)) return false;
+        return (w_->CollideMask(e0->layerBits) & e1->layerBits) != 0;
+    }
+
+private:
+    const PhysicsWorld* w_;
+};
+
+btVector3 Abs(Vector3 v) { return btVector3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+
+bool SameScale(Vector3 a, Vector3 b) {
+    return std::fabs(a.x - b.x) < kScaleEpsilon && std::fabs(a.y - b.y) < kScaleEpsilon &&
+           std::fabs(a.z - b.z) < kScaleEpsilon;
+}
+
+std::string Describe(const Component* c) {
+    return c && c->gameObject() ? "'" + c->gameObject()->name() + "'" : "an object";
+}
+
+int Depth(const Transform* t) {
+    int d = 0;
+    for (const Transform* p = t->parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+}  // namespace
+
+/// Triangle data shared by every MeshCollider of one mesh.
+struct MeshShapeData {
+    std::shared_ptr<const Mesh> mesh;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+namespace {
+std::shared_ptr<MeshShapeData> MeshShapeFor(const std::shared_ptr<const Mesh>& mesh) {
+    static std::unordered_map<const Mesh*, std::weak_ptr<MeshShapeData>> cache;
+    auto it = cache.find(mesh.get());
+    if (it != cache.end())
+        if (auto live = it->second.lock(); live && live->mesh == mesh) return live;
+    auto d = std::make_shared<MeshShapeData>();
+    d->mesh = mesh;
+    btIndexedMesh im;
+    im.m_numTriangles = (int)mesh->triangleCount();
+    im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->indices.data());
+    im.m_triangleIndexStride = 3 * sizeof(uint32_t);
+    im.m_numVertices = (int)mesh->vertices.size();
+    im.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh->vertices.data());
+    im.m_vertexStride = sizeof(Vector3);
+    im.m_indexType = PHY_INTEGER;
+    im.m_vertexType = PHY_FLOAT;
+    d->array = std::make_unique<btTriangleIndexVertexArray>();
+    d->array->addIndexedMesh(im, PHY_INTEGER);
+    d->shape = std::make_unique<btBvhTriangleMeshShape>(d->array.get(), true);
+    cache[mesh.get()] = d;
+    return d;
+}
+}  // namespace
+
+float ShapeVolume(const btCollisionShape* s) {
+    btVector3 lo, hi;
+    btTransform id;
+    id.setIdentity();
+    s->getAabb(id, lo, hi);
+    btVector3 e = hi - lo;
+    return std::max(e.x(), 1e-4f) * std::max(e.y(), 1e-4f) * std::max(e.z(), 1e-4f);
+}
+
+PhysicsWorld& PhysicsWorld::Get() {
+    static PhysicsWorld* w = new PhysicsWorld();
+    return *w;
+}
+
+PhysicsWorld::PhysicsWorld() {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<Dispatcher>(config_.get());
+    dispatcher_->setNearCallback(&NearCallback);
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                        config_.get());
+    world_->setForceUpdateAllAabbs(false);
+    world_->setGravity(ToBt(gravity_));
+    filter_ = std::make_unique<Filter>(this);
+    world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+    for (auto& m : collide_) m = 0xFFFFFFFFu;
+}
+
+uint64_t PhysicsWorld::currentFrame() const { return Time::frameCount(); }
+
+// ---- layers and settings ----
+
+uint32_t PhysicsWorld::CollideMask(uint32_t bits) const {
+    uint32_t m = 0;
+    while (bits) {
+        int i = __builtin_ctz(bits);
+        m |= collide_[i];
+        bits &= bits - 1;
+    }
+    return m;
+}
+
+void PhysicsWorld::SetIgnoreLayers(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        Debug::LogError("Physics.IgnoreLayerCollision: layers must be 0..31 (got " + std::to_string(a) + ", " +
+                        std::to_string(b) + ")");
+        return;
+    }
+    bool was = IgnoresLayers(a, b);
+    if (ignore) {
+        collide_[a] &= ~(1u << b);
+        collide_[b] &= ~(1u << a);
+    } else {
+        collide_[a] |= 1u << b;
+        collide_[b] |= 1u << a;
+    }
+    if (was != ignore) RefreshAllPairs();
+}
+
+bool PhysicsWorld::IgnoresLayers(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (collide_[a] & (1u << b)) == 0;
+}
+
+void PhysicsWorld::ResetLayers() {
+    bool changed = false;
+    for (auto& m : collide_) {
+        changed |= m != 0xFFFFFFFFu;
+        m = 0xFFFFFFFFu;
+    }
+    if (changed) RefreshAllPairs();
+}
+
+void PhysicsWorld::SetGravity(Vector3 g) {
+    gravity_ = g;
+    world_->setGravity(ToBt(g));
+    // Bullet only updates awake bodies; resting ones must not wake to old gravity.
+    for (PhysicsBody* b : dynamic_)
+        if (b->rb->useGravity()) b->body->setGravity(ToBt(g));
+}
+
+void PhysicsWorld::ApplySceneSettings(const nlohmann::json& settings) {
+    ResetLayers();
+    Vector3 g(0, -9.81f, 0);
+    if (settings.is_object()) {
+        if (auto it = settings.find("ignore"); it != settings.end()) {
+            if (!it->is_array()) {
+                Debug::LogError("Scene physics settings: \"ignore\" must be a list of [layerA, layerB] pairs");
+            } else {
+                for (const auto& pr : *it) {
+                    if (!pr.is_array() || pr.size() != 2 || !pr[0].is_number_integer() || !pr[1].is_number_integer() ||
+                        pr[0].get<int>() < 0 || pr[0].get<int>() > 31 || pr[1].get<int>() < 0 || pr[1].get<int>() > 31) {
+                        Debug::LogError("Scene physics settings: skipped ignore entry " + pr.dump() +
+                                        " (needs two layers 0..31)");
+                        continue;
+                    }
+                    SetIgnoreLayers(pr[0].get<int>(), pr[1].get<int>(), true);
+                }
+            }
+        }
+        if (auto it = settings.find("gravity"); it != settings.end()) {
+            if (it->is_array() && it->size() == 3 && (*it)[0].is_number() && (*it)[1].is_number() &&
+                (*it)[2].is_number()) {
+                g = Vector3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+            } else {
+                Debug::LogError("Scene physics settings: \"gravity\" must be [x, y, z]; keeping (0, -9.81, 0)");
+            }
+        }
+    }
+    SetGravity(g);
+}
+
+void PhysicsWorld::RefreshAllPairs() {
+    // Cached broadphase pairs were filtered with the old rules: re-insert everything.
+    for (Tracked& t : tracked_) {
+        PhysicsEntity* e = t.entity;
+        if (e->isBody) {
+            auto* b = static_cast<PhysicsBody*>(e);
+            if (b->inWorld) ApplyBodyMode(b);
+        } else {
+            auto* p = static_cast<PhysicsProxy*>(e);
+            if (p->object && !p->body) {
+                world_->removeCollisionObject(p->object.get());
+                world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
+                p->object->forceActivationState(ISLAND_SLEEPING);
+            }
+        }
+    }
+}
+
+// ---- tracking ----
+
+void PhysicsWorld::Track(PhysicsEntity* e, int& index, Transform* tr, GameObject* go) {
+    if (index >= 0) return;
+    index = (int)tracked_.size();
+    tracked_.push_back({tr, tr->version(), go, go->layer(), e});
+}
+
+void PhysicsWorld::Untrack(int& index) {
+    if (index < 0) return;
+    int last = (int)tracked_.size() - 1;
+    if (index != last) {
+        tracked_[index] = tracked_[last];
+        PhysicsEntity* moved = tracked_[index].entity;
+        if (moved->isBody)
+            static_cast<PhysicsBody*>(moved)->tracked = index;
+        else
+            static_cast<PhysicsProxy*>(moved)->tracked = index;
+    }
+    tracked_.pop_back();
+    index = -1;
+}
+
+void PhysicsWorld::MarkMoved(PhysicsEntity* e) {
+    if (e->moved) return;
+    e->moved = true;
+    movedList_.push_back(e);
+}
+
+void PhysicsWorld::SyncTransforms() {
+    pollFrame_ = currentFrame();
+    for (size_t i = 0; i < tracked_.size(); ++i) {
+        Tracked& t = tracked_[i];
+        if (t.tr->version() != t.version || t.go->layer() != t.layer) OnTrackedChanged(t);
+    }
+}
+
+void PhysicsWorld::OnTrackedChanged(Tracked& t) {
+    bool layerChanged = t.go->layer() != t.layer;
+    t.version = t.tr->version();
+    t.layer = t.go->layer();
+    PhysicsEntity* e = t.entity;
+    if (e->isBody) {
+        auto* b = static_cast<PhysicsBody*>(e);
+        bool scaleChanged = false;
+        for (PhysicsProxy* c : b->children)
+            if (c->gameObject == b->gameObject && !SameScale(c->transform->lossyScale(), c->scale)) scaleChanged = true;
+        if (scaleChanged) {
+            for (PhysicsProxy* c : b->children)
+                if (c->gameObject == b->gameObject) BuildProxyShape(c);
+            RebuildBody(b);
+            return;
+        }
+        if (layerChanged) {
+            for (PhysicsProxy* c : b->children)
+                if (c->gameObject == b->gameObject) c->layerBits = Physics::LayerBit(t.layer);
+            RecomputeLayerBits(b);
+            ApplyBodyMode(b);
+            return;
+        }
+        btTransform w = BodyWorldFromTransform(b);
+        b->body->setWorldTransform(w);
+        if (b->mode != PhysicsBody::Mode::Kinematic) b->body->setInterpolationWorldTransform(w);
+        if (b->mode == PhysicsBody::Mode::Dynamic) b->body->activate(true);
+        world_->updateSingleAabb(b->body.get());
+        MarkMoved(b);
+        return;
+    }
+    auto* p = static_cast<PhysicsProxy*>(e);
+    if (layerChanged) p->layerBits = Physics::LayerBit(t.layer);
+    if (!SameScale(p->transform->lossyScale(), p->scale)) {
+        RebuildCollider(p->collider);
+        return;
+    }
+    if (p->body) {
+        // A collider on a child object of its body: keep its place inside the compound.
+        PhysicsBody* b = p->body;
+        if (layerChanged) {
+            RecomputeLayerBits(b);
+            ApplyBodyMode(b);
+            return;
+        }
+        btTransform local = ChildLocal(b, p);
+        const btTransform& old = b->compound->getChildTransform(p->childIndex);
+        if ((local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
+            (local.getRotation() - old.getRotation()).length2() > 1e-10f) {
+            b->compound->updateChildTransform(p->childIndex, local, true);
+            world_->updateSingleAabb(b->body.get());
+            MarkMoved(b);
+        }
+        return;
+    }
+    if (!p->object) return;
+    if (layerChanged) {
+        world_->removeCollisionObject(p->object.get());
+        world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
+        p->object->forceActivationState(ISLAND_SLEEPING);
+    }
+    p->object->setWorldTransform(ShapeWorld(p));
+    world_->updateSingleAabb(p->object.get());
+    MarkMoved(p);
+}
+
+// ---- shapes ----
+
+btTransform PhysicsWorld::ShapeWorld(const PhysicsProxy* p) const {
+    btTransform t;
+    t.setOrigin(ToBt(p->transform->TransformPoint(p->centerLocal)));
+    t.setRotation(ToBt(p->transform->rotation()));
+    return t;
+}
+
+void PhysicsWorld::BuildProxyShape(PhysicsProxy* p) {
+    p->shape.reset();
+    p->shapeExtra.reset();
+    p->meshData.reset();
+    Vector3 s = p->transform->lossyScale();
+    p->scale = s;
+    btVector3 as = Abs(s);
+    Collider* c = p->collider;
+    p->centerLocal = Vector3::zero();
+    auto capsule = [&](float radius, float height, int axis, Vector3 center) {
+        p->centerLocal = center;
+        float ax = axis == 0 ? as.x() : (axis == 1 ? as.y() : as.z());
+        float o1 = axis == 0 ? as.y() : as.x();
+        float o2 = axis == 2 ? as.y() : as.z();
+        float r = std::max(std::fabs(radius) * std::max(o1, o2), kMinExtent);
+        float h = std::max(std::fabs(height) * ax, 2 * r);
+        float cyl = h - 2 * r;
+        if (axis == 0)
+            p->shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+        else if (axis == 2)
+            p->shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+        else
+            p->shape = std::make_unique<btCapsuleShape>(r, cyl);
+    };
+    if (auto* cc = dynamic_cast<CharacterController*>(c)) {
+        capsule(cc->radius(), cc->height(), 1, cc->center());
+    } else if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+        p->centerLocal = box->center();
+        btVector3 half = Abs(box->size()) * as * 0.5f;
+        half.setMax(btVector3(kMinExtent, kMinExtent, kMinExtent));
+        auto shape = std::make_unique<btBoxShape>(half);
+        // The margin lives inside the box and rounds its edges by that radius: keep it small so
+        // queries near corners stay within a few millimetres of the sharp box.
+        shape->setMargin(std::min(kBoxMargin, half[half.minAxis()] * 0.2f));
+        p->shape = std::move(shape);
+    } else if (auto* sph = dynamic_cast<SphereCollider*>(c)) {
+        p->centerLocal = sph->center();
+        float r = std::max(std::fabs(sph->radius()) * std::max(as.x(), std::max(as.y(), as.z())), kMinExtent);
+        p->shape = std::make_unique<btSphereShape>(r);
+    } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
+        capsule(cap->radius(), cap->height(), cap->direction(), cap->center());
+    } else if (auto* mc = dynamic_cast<MeshCollider*>(c)) {
+        const auto& mesh = mc->mesh();
+        if (!mesh) {
+            Debug::LogError("MeshCollider on " + Describe(c) + " has no mesh; it collides with nothing");
+            return;
+        }
+        std::string err = ValidateMesh(*mesh);
+        if (err.empty() && mesh->triangleCount() == 0) err = "it has no triangles";
+        if (!err.empty()) {
+            Debug::LogError("MeshCollider on " + Describe(c) + ": mesh '" + mesh->name + "' is unusable: " + err);
+            return;
+        }
+        if (mc->convex()) {
+            auto hull = std::make_unique<btConvexHullShape>(&mesh->vertices[0].x, (int)mesh->vertices.size(),
+                                                            (int)sizeof(Vector3));
+            hull->setLocalScaling(as);
+            hull->optimizeConvexHull();
+            p->shape = std::move(hull);
+        } else {
+            p->meshData = MeshShapeFor(mesh);
+            if (SameScale(Vector3(as.x(), as.y(), as.z()), Vector3::one())) {
+                // Shared unscaled shape: wrap it so every proxy owns what it deletes.
+                p->shape = std::make_unique<btScaledBvhTriangleMeshShape>(p->meshData->shape.get(),
+                                                                          btVector3(1, 1, 1));
+            } else {
+                p->shape = std::make_unique<btScaledBvhTriangleMeshShape>(p->meshData->shape.get(), as);
+            }
+        }
+    }
+    if (p->shape) p->shape->setUserPointer(p);
+}
+
+static bool IsConcave(const PhysicsProxy* p) { return p->shape && p->shape->isConcave(); }
+
+// ---- colliders ----
+
+PhysicsBody* PhysicsWorld::RegisteredBodyFor(Collider* c) const {
+    if (dynamic_cast<CharacterController*>(c)) return nullptr;  // moves by itself, never part of a body
+    Rigidbody* rb = c->attachedRigidbody();
+    return rb ? PhysicsAccess::Body(rb) : nullptr;
+}
+
+void PhysicsWorld::AddCollider(Collider* c) {
+    if (PhysicsAccess::Proxy(c) || !c->gameObject()) return;
+    auto* p = new PhysicsProxy();
+    p->collider = c;
+    p->transform = c->transform();
+    p->gameObject = c->gameObject();
+    p->serial = nextSerial_++;
+    p->trigger = c->isTrigger();
+    p->layerBits = Physics::LayerBit(p->gameObject->layer());
+    PhysicsAccess::Proxy(c) = p;
+    Rigidbody* rb = dynamic_cast<CharacterController*>(c) ? nullptr : c->attachedRigidbody();
+    p->attachedRef = rb;
+    BuildProxyShape(p);
+    PhysicsBody* body = RegisteredBodyFor(c);
+    if (body) p->ownerBody = body;
+    if (body && !p->trigger && p->shape && !IsConcave(p))
+        AttachToBody(p, body);
+    else
+        PlaceStandalone(p);
+}
+
+void PhysicsWorld::PlaceStandalone(PhysicsProxy* p) {
+    if (!p->shape) {
+        p->object.reset();
+        return;
+    }
+    if (!p->object) p->object = std::make_unique<btCollisionObject>();
+    btCollisionObject* o = p->object.get();
+    o->setCollisionShape(p->shape.get());
+    o->setUserPointer(static_cast<PhysicsEntity*>(p));
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (p->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    o->setFriction(p->collider->friction());
+    o->setRestitution(p->collider->bounciness());
+    o->setWorldTransform(ShapeWorld(p));
+    o->setInterpolationWorldTransform(o->getWorldTransform());
+    world_->addCollisionObject(o, (int)p->layerBits, -1);
+    o->forceActivationState(ISLAND_SLEEPING);
+    Track(p, p->tracked, p->transform, p->gameObject);
+}
+
+void PhysicsWorld::RemoveCollider(Collider* c, bool notify) {
+    PhysicsProxy* p = PhysicsAccess::Proxy(c);
+    if (!p) return;
+    PhysicsAccess::Proxy(c) = nullptr;
+    if (p->body) {
+        DetachFromBody(p);
+    } else if (p->object) {
+        world_->removeCollisionObject(p->object.get());
+    }
+    Untrack(p->tracked);
+    p->dead = true;
+    graveyard_.emplace_back(p);
+    if (notify)
+        DeliverTriggerExitPairsOf(p);
+    else
+        previous_.erase(std::remove_if(previous_.begin(), previous_.end(),
+                                       [p](const PairRecord& r) { return r.a == p || r.b == p; }),
+                        previous_.end());
+}
+
+void PhysicsWorld::RebuildCollider(Collider* c) {
+    PhysicsProxy* p = PhysicsAccess::Proxy(c);
+    if (!p) return;
+    bool wasTrigger = p->trigger;
+    p->trigger = c->isTrigger();
+    if (p->body) {
+        PhysicsBody* b = p->body;
+        auto& ch = b->children;
+        ch.erase(std::remove(ch.begin(), ch.end(), p), ch.end());
+        p->body = nullptr;
+        p->childIndex = -1;
+        Untrack(p->tracked);
+        BuildProxyShape(p);
+        if (!p->trigger && p->shape && !IsConcave(p)) {
+            AttachToBody(p, b);
+        } else {
+            RebuildBody(b);
+            PlaceStandalone(p);
+        }
+    } else {
+        if (p->object) world_->removeCollisionObject(p->object.get());
+        Untrack(p->tracked);
+        BuildProxyShape(p);
+        PhysicsBody* body = RegisteredBodyFor(c);
+        p->ownerBody = body;
+        if (body && !p->trigger && p->shape && !IsConcave(p))
+            AttachToBody(p, body);
+        else
+            PlaceStandalone(p);
+    }
+    // A solid that turns into a trigger (or back) ends the overlaps it had.
+    if (wasTrigger != p->trigger) DeliverTriggerExitPairsOf(p);
+}
+
+void PhysicsWorld::AttachToBody(PhysicsProxy* p, PhysicsBody* b) {
+    if (p->object) {
+        p->object.reset();
+    }
+    p->body = b;
+    p->ownerBody = b;
+    b->children.push_back(p);
+    if (p->gameObject != b->gameObject) Track(p, p->tracked, p->transform, p->gameObject);
+    RebuildBody(b);
+}
+
+void PhysicsWorld::DetachFromBody(PhysicsProxy* p) {
+    PhysicsBody* b = p->body;
+    if (!b) return;
+    auto& ch = b->children;
+    ch.erase(std::remove(ch.begin(), ch.end(), p), ch.end());
+    p->body = nullptr;
+    p->childIndex = -1;
+    Untrack(p->tracked);
+    RebuildBody(b);
+}
+
+// ---- bodies ----
+
+btTransform PhysicsWorld::BodyWorldFromTransform(const PhysicsBody* b) const {
+    btTransform t;
+    btQuaternion q = ToBt(b->transform->rotation());
+    t.setRotation(q);
+    t.setOrigin(ToBt(b->transform->position()) + t.getBasis() * b->comOffset);
+    return t;
+}
+
+btTransform PhysicsWorld::ChildLocal(const PhysicsBody* b, const PhysicsProxy* p) const {
+    return BodyWorldFromTransform(b).inverse() * ShapeWorld(p);
+}
+
+void PhysicsWorld::RecomputeLayerBits(PhysicsBody* b) {
+    uint32_t bits = 0;
+    for (PhysicsProxy* c : b->children) bits |= c->layerBits;
+    b->layerBits = bits;
+}
+
+void PhysicsWorld::AddBody(Rigidbody* rb) {
+    if (PhysicsAccess::Body(rb) || !rb->gameObject()) return;
+    auto* b = new PhysicsBody();
+    b->isBody = true;
+    b->ownerBody = b;
+    b->rb = rb;
+    b->transform = rb->transform();
+    b->gameObject = rb->gameObject();
+    b->depth = Depth(b->transform);
+    PhysicsAccess::Body(rb) = b;
+    for (Collider* c : b->gameObject->GetComponentsInChildren<Collider>()) {
+        PhysicsProxy* p = PhysicsAccess::Proxy(c);
+        if (!p || dynamic_cast<CharacterController*>(c) || c->attachedRigidbody() != rb) continue;
+        p->attachedRef = rb;
+        p->ownerBody = b;
+        if (p->trigger || !p->shape || IsConcave(p)) {
+            // Stays its own object; refresh its pairs so the same-body rule applies.
+            if (p->object && !p->body) {
+                world_->removeCollisionObject(p->object.get());
+                world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
+                p->object->forceActivationState(ISLAND_SLEEPING);
+            }
+            continue;
+        }
+        if (p->body) {
+            PhysicsBody* old = p->body;
+            auto& ch = old->children;
+            ch.erase(std::remove(ch.begin(), ch.end(), p), ch.end());
+            p->body = nullptr;
+            Untrack(p->tracked);
+            RebuildBody(old);
+        } else if (p->object) {
+            world_->removeCollisionObject(p->object.get());
+            p->object.reset();
+            Untrack(p->tracked);
+        }
+        p->body = b;
+        b->children.push_back(p);
+        if (p->gameObject != b->gameObject) Track(p, p->tracked, p->transform, p->gameObject);
+    }
+    RebuildBody(b);
+    Track(b, b->tracked, b->transform, b->gameObject);
+    for (CharacterJoint* j : Object::FindObjectsOfType<CharacterJoint>()) {
+        PhysicsJoint* pj = PhysicsAccess::Joint(j);
+        if (pj && pj->needsBodies) BuildJoint(pj);
+    }
+}
+
+void PhysicsWorld::RebuildBody(PhysicsBody* b) {
+    // Constraints hold frames relative to the centre of mass, which may move: rebuild them.
+    std::vector<PhysicsJoint*> joints = b->joints;
+    for (PhysicsJoint* j : joints) DestroyJointConstraint(j);
+    if (b->inWorld) RemoveBodyFromWorld(b);
+
+    // Centre of mass: volume-weighted centre of the solid colliders, in the object's rotated frame.
+    btQuaternion objRot = ToBt(b->transform->rotation());
+    btVector3 objPos = ToBt(b->transform->position());
+    btTransform invRot(objRot.inverse());
+    btVector3 sum(0, 0, 0);
+    float wsum = 0;
+    for (PhysicsProxy* c : b->children) {
+        float v = ShapeVolume(c->shape.get());
+        sum += (invRot * (ShapeWorld(c).getOrigin() - objPos)) * v;
+        wsum += v;
+    }
+    b->comOffset = wsum > 0 ? sum / wsum : btVector3(0, 0, 0);
+
+    auto compound = std::make_unique<btCompoundShape>(true, (int)std::max<size_t>(1, b->children.size()));
+    btTransform bodyWorld = BodyWorldFromTransform(b);
+    btTransform inv = bodyWorld.inverse();
+    for (size_t i = 0; i < b->children.size(); ++i) {
+        PhysicsProxy* c = b->children[i];
+        c->childIndex = (int)i;
+        compound->addChildShape(inv * ShapeWorld(c), c->shape.get());
+    }
+    static btSphereShape placeholder(0.05f);
+    if (b->children.empty()) {
+        btTransform id;
+        id.setIdentity();
+        compound->addChildShape(id, &placeholder);
+    }
+    RecomputeLayerBits(b);
+    if (!b->body) {
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, compound.get());
+        b->body = std::make_unique<btRigidBody>(info);
+        b->body->setUserPointer(static_cast<PhysicsEntity*>(b));
+    } else {
+        b->body->setCollisionShape(compound.get());
+    }
+    b->compound = std::move(compound);
+    b->body->setWorldTransform(bodyWorld);
+    b->body->setInterpolationWorldTransform(bodyWorld);
+    ApplyBodyMode(b);
+}
+
+void PhysicsWorld::RemoveBodyFromWorld(PhysicsBody* b) {
+    if (!b->inWorld) return;
+    for (PhysicsJoint* j : b->joints)
+        if (j->inWorld) {
+            world_->removeConstraint(j->constraint.get());
+            j->inWorld = false;
+        }
+    world_->removeRigidBody(b->body.get());
+    b->inWorld = false;
+}
+
+void PhysicsWorld::ApplyBodyMode(PhysicsBody* b) {
+    Rigidbody* rb = b->rb;
+    using Mode = PhysicsBody::Mode;
+    Mode prev = b->mode;
+    Mode m = (!PhysicsAccess::Started(rb) || PhysicsAccess::HeldAsleep(rb))
+                 ? Mode::Held
+                 : (rb->isKinematic() ? Mode::Kinematic : Mode::Dynamic);
+    btRigidBody* body = b->body.get();
+    // Leaving the simulation keeps the velocity for a later return.
+    if (prev == Mode::Dynamic && m != Mode::Dynamic && !PhysicsAccess::HeldAsleep(rb)) {
+        PhysicsAccess::StoredVelocity(rb) = FromBt(body->getLinearVelocity());
+        PhysicsAccess::StoredAngularVelocity(rb) = FromBt(body->getAngularVelocity());
+    }
+    RemoveBodyFromWorld(b);
+
+    int flags = body->getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (b->children.empty()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    btVector3 zero(0, 0, 0);
+    if (m == Mode::Dynamic) {
+        float mass = std::max(rb->mass(), 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        b->compound->calculateLocalInertia(mass, inertia);
+        if (b->children.empty()) inertia = btVector3(0.4f, 0.4f, 0.4f) * mass * 0.25f;
+        body->setMassProps(mass, inertia);
+        body->setAngularFactor(rb->freezeRotation() ? 0.0f : 1.0f);
+    } else {
+        body->setMassProps(0, zero);
+        if (m == Mode::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    }
+    body->setCollisionFlags(flags);
+    body->updateInertiaTensor();
+    body->setDamping(1.0f - std::exp(-std::max(rb->drag(), 0.0f)), 1.0f - std::exp(-std::max(rb->angularDrag(), 0.0f)));
+    if (!b->children.empty()) {
+        body->setFriction(b->children[0]->collider->friction());
+        body->setRestitution(b->children[0]->collider->bounciness());
+    }
+    int bflags = body->getFlags();
+    body->setFlags(rb->useGravity() ? (bflags & ~BT_DISABLE_WORLD_GRAVITY) : (bflags | BT_DISABLE_WORLD_GRAVITY));
+    btTransform w = BodyWorldFromTransform(b);
+    if (m != Mode::Dynamic || prev != Mode::Dynamic) {
+        body->setWorldTransform(w);
+        body->setInterpolationWorldTransform(w);
+    }
+
+    world_->addRigidBody(body, (int)b->layerBits, -1);
+    b->inWorld = true;
+    b->mode = m;
+    b->mover = m != Mode::Held;
+    body->setGravity(rb->useGravity() && m == Mode::Dynamic ? ToBt(gravity_) : zero);
+    switch (m) {
+        case Mode::Held:
+            body->setLinearVelocity(zero);
+            body->setAngularVelocity(zero);
+            body->forceActivationState(ISLAND_SLEEPING);
+            RemoveDynamic(b);
+            break;
+        case Mode::Kinematic:
+            body->setLinearVelocity(zero);
+            body->setAngularVelocity(zero);
+            body->forceActivationState(DISABLE_DEACTIVATION);
+            RemoveDynamic(b);
+            break;
+        case Mode::Dynamic:
+            if (prev != Mode::Dynamic) {
+                body->setLinearVelocity(ToBt(PhysicsAccess::StoredVelocity(rb)));
+                body->setAngularVelocity(rb->freezeRotation() ? zero : ToBt(PhysicsAccess::StoredAngularVelocity(rb)));
+                PhysicsAccess::StoredVelocity(rb) = Vector3::zero();
+                PhysicsAccess::StoredAngularVelocity(rb) = Vector3::zero();
+                body->forceActivationState(ACTIVE_TAG);
+                body->activate(true);
+            } else if (!body->isActive()) {
+                body->forceActivationState(ISLAND_SLEEPING);
+            }
+            if (rb->freezeRotation()) body->setAngularVelocity(zero);
+            AddDynamic(b);
+            break;
+        default:
+            break;
+    }
+    world_->updateSingleAabb(body);
+    MarkMoved(b);
+    UpdateJoints(b);
+}
+
+void PhysicsWorld::AddDynamic(PhysicsBody* b) {
+    if (b->simIndex >= 0) return;
+    // Parents first, so a child's pose is written after its parent moved it.
+    auto it = std::upper_bound(dynamic_.begin(), dynamic_.end(), b,
+                               [](const PhysicsBody* x, const PhysicsBody* y) { return x->depth < y->depth; });
+    dynamic_.insert(it, b);
+    for (size_t i = 0; i < dynamic_.size(); ++i) dynamic_[i]->simIndex = (int)i;
+}
+
+void PhysicsWorld::RemoveDynamic(PhysicsBody* b) {
+    if (b->simIndex < 0) return;
+    dynamic_.erase(dynamic_.begin() + b->simIndex);
+    b->simIndex = -1;
+    for (size_t i = 0; i < dynamic_.size(); ++i) dynamic_[i]->simIndex = (int)i;
+}
+
+void PhysicsWorld::RefreshBody(Rigidbody* rb) {
+    if (PhysicsBody* b = PhysicsAccess::Body(rb)) ApplyBodyMode(b);
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody* rb) {
+    PhysicsBody* b = PhysicsAccess::Body(rb);
+    if (!b) return;
+    if (b->mode == PhysicsBody::Mode::Dynamic) {
+        PhysicsAccess::StoredVelocity(rb) = FromBt(b->body->getLinearVelocity());
+        PhysicsAccess::StoredAngularVelocity(rb) = FromBt(b->body->getAngularVelocity());
+    }
+    std::vector<PhysicsJoint*> joints = b->joints;
+    for (PhysicsJoint* j : joints) DestroyJointConstraint(j);
+    RemoveBodyFromWorld(b);
+    RemoveDynamic(b);
+    Untrack(b->tracked);
+    PhysicsAccess::Body(rb) = nullptr;
+    // Its colliders carry on as static colliders (or join a body further up).
+    std::vector<PhysicsProxy*> children = b->children;
+    b->children.clear();
+    for (PhysicsProxy* p : children) {
+        p->body = nullptr;
+        p->childIndex = -1;
+        p->ownerBody = nullptr;
+        Untrack(p->tracked);
+        PhysicsBody* up = RegisteredBodyFor(p->collider);
+        if (up && up != b) {
+            p->ownerBody = up;
+            AttachToBody(p, up);
+        } else {
+            PlaceStandalone(p);
+        }
+    }
+    for (Tracked& t : tracked_)
+        if (!t.entity->isBody && t.entity->ownerBody == b) {
+            auto* p = static_cast<PhysicsProxy*>(t.entity);
+            p->ownerBody = nullptr;
+            if (p->object) {
+                world_->removeCollisionObject(p->object.get());
+                world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
+                p->object->forceActivationState(ISLAND_SLEEPING);
+            }
+        }
+    b->body.reset();
+    b->compound.reset();
+    // The entity may still sit in movedList_ until the next step clears it.
+    bodyGraveyard_.emplace_back(b);
+}
+
+// ---- joints ----
+
+void PhysicsWorld::AddJoint(CharacterJoint* j) {
+    if (PhysicsAccess::Joint(j)) return;
+    auto* pj = new PhysicsJoint();
+    pj->joint = j;
+    PhysicsAccess::Joint(j) = pj;
+    BuildJoint(pj);
+}
+
+void PhysicsWorld::RemoveJoint(CharacterJoint* j) {
+    PhysicsJoint* pj = PhysicsAccess::Joint(j);
+    if (!pj) return;
+    DestroyJointConstraint(pj);
+    PhysicsAccess::Joint(j) = nullptr;
+    delete pj;
+}
+
+void PhysicsWorld::DestroyJointConstraint(PhysicsJoint* j) {
+    if (j->inWorld) world_->removeConstraint(j->constraint.get());
+    j->inWorld = false;
+    j->constraint.reset();
+    for (PhysicsBody* b : {j->a, j->b})
+        if (b) b->joints.erase(std::remove(b->joints.begin(), b->joints.end(), j), b->joints.end());
+    j->a = j->b = nullptr;
+    j->needsBodies = true;
+}
+
+void PhysicsWorld::BuildJoint(PhysicsJoint* pj) {
+    CharacterJoint* j = pj->joint;
+    Rigidbody* own = j->GetComponent<Rigidbody>();
+    PhysicsBody* a = own ? PhysicsAccess::Body(own) : nullptr;
+    if (!a) return;  // waits for the body on its object
+    PhysicsBody* b = nullptr;
+    if (j->connectedBody) {
+        b = PhysicsAccess::Body(j->connectedBody.get());
+        if (!b) return;  // waits for the connected body
+        if (b == a) {
+            Debug::LogError("CharacterJoint on " + Describe(j) + " is connected to its own body; ignored");
+            return;
+        }
+    }
+    Transform* t = j->transform();
+    btVector3 anchor = ToBt(t->TransformPoint(j->anchor));
+    btVector3 x = ToBt(t->TransformDirection(j->axis));
+    if (x.length2() < 1e-10f) x = btVector3(1, 0, 0);
+    x.normalize();
+    btVector3 y = ToBt(t->TransformDirection(j->swingAxis));
+    y -= x * x.dot(y);
+    if (y.length2() < 1e-10f) {
+        btVector3 z;
+        btPlaneSpace1(x, y, z);
+    }
+    y.normalize();
+    btVector3 z = x.cross(y);
+    btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+    // Bullet's twist range is symmetric: centre the frame on the middle of the designer's range.
+    float lo = j->lowTwistLimit * Mathf::Deg2Rad, hi = j->highTwistLimit * Mathf::Deg2Rad;
+    if (hi < lo) std::swap(lo, hi);
+    btMatrix3x3 centre(btQuaternion(btVector3(1, 0, 0), -(lo + hi) * 0.5f));
+    btTransform frameWorld(basis * centre, anchor);
+    btTransform frameA = a->body->getWorldTransform().inverse() * frameWorld;
+    btTransform frameWorldB(basis, anchor);
+    btRigidBody& rbB = b ? *b->body : btTypedConstraint::getFixedBody();
+    btTransform frameB = b ? b->body->getWorldTransform().inverse() * frameWorldB : frameWorldB;
+    pj->constraint = std::make_unique<btConeTwistConstraint>(*a->body, rbB, frameA, frameB);
+    pj->constraint->setLimit(std::fabs(j->swing2Limit) * Mathf::Deg2Rad, std::fabs(j->swing1Limit) * Mathf::Deg2Rad,
+                             (hi - lo) * 0.5f);
+    pj->a = a;
+    pj->b = b;
+    pj->needsBodies = false;
+    a->joints.push_back(pj);
+    if (b) b->joints.push_back(pj);
+    UpdateJoints(a);
+}
+
+void PhysicsWorld::UpdateJoints(PhysicsBody* b) {
+    using Mode = PhysicsBody::Mode;
+    for (PhysicsJoint* j : b->joints) {
+        if (!j->constraint) continue;
+        bool aIn = j->a && j->a->inWorld, bIn = !j->b || j->b->inWorld;
+        // A joint between two held bodies costs the solver for nothing: it waits outside.
+        bool simulated = (j->a && j->a->mode == Mode::Dynamic) || (j->b && j->b->mode == Mode::Dynamic);
+        bool want = aIn && bIn && simulated;
+        if (want && !j->inWorld) {
+            world_->addConstraint(j->constraint.get(), !j->joint->enableCollision);
+            j->inWorld = true;
+        } else if (!want && j->inWorld) {
+            world_->removeConstraint(j->constraint.get());
+            j->inWorld = false;
+        }
+    }
+}
+
+// ---- stepping ----
+
+PhysicsProxy* PhysicsWorld::ProxyOf(const btCollisionObject* o, int childIndex) {
+    auto* e = static_cast<PhysicsEntity*>(o->getUserPointer());
+    if (!e) return nullptr;
+    if (!e->isBody) return static_cast<PhysicsProxy*>(e);
+    auto* b = static_cast<PhysicsBody*>(e);
+    if (b->children.empty()) return nullptr;
+    if (childIndex < 0 || childIndex >= (int)b->children.size()) childIndex = 0;
+    return b->children[childIndex];
+}
+
+void PhysicsWorld::Step(float dt) {
+    ++steps_;
+    SyncTransforms();
+    for (PhysicsBody* b : dynamic_) {
+        b->wasActive = b->body->isActive();
+        b->preVelocity = b->body->getLinearVelocity();
+    }
+    world_->stepSimulation(dt, 0, dt);
+    for (PhysicsEntity* e : movedList_) e->moved = false;
+    movedList_.clear();
+    graveyard_.clear();
+    bodyGraveyard_.clear();
+
+    for (size_t i = 0; i < dynamic_.size(); ++i) {
+        PhysicsBody* b = dynamic_[i];
+        if (!b->wasActive && !b->body->isActive()) continue;
+        const btTransform& w = b->body->getWorldTransform();
+        Quaternion rot = FromBt(w.getRotation());
+        Vector3 pos = FromBt(w.getOrigin() - w.getBasis() * b->comOffset);
+        b->transform->SetPositionAndRotation(pos, rot);
+        if (b->tracked >= 0) tracked_[b->tracked].version = b->transform->version();
+    }
+    CollectPairs();
+    DeliverEvents();
+}
+
+void PhysicsWorld::CollectPairs() {
+    current_.clear();
+    int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        int np = m->getNumContacts();
+        if (np == 0) continue;
+        auto* ea = static_cast<const PhysicsEntity*>(m->getBody0()->getUserPointer());
+        auto* eb = static_cast<const PhysicsEntity*>(m->getBody1()->getUserPointer());
+        if (!ea || !eb) continue;
+        bool trigger = ea->trigger || eb->trigger;
+        float limit = trigger ? 0.0f : kContactOffset;
+        int first = -1;
+        for (int k = 0; k < np; ++k)
+            if (m->getContactPoint(k).getDistance() < limit) {
+                first = k;
+                break;
+            }
+        if (first < 0) continue;
+        const btManifoldPoint& pt = m->getContactPoint(first);
+        PhysicsProxy* pa = ProxyOf(m->getBody0(), pt.m_index0);
+        PhysicsProxy* pb = ProxyOf(m->getBody1(), pt.m_index1);
+        if (!pa || !pb || pa == pb || pa->dead || pb->dead) continue;
+        if (pa->serial > pb->serial) std::swap(pa, pb);
+        current_.push_back({(uint64_t(pa->serial) << 32) | pb->serial, pa, pb, trigger, m});
+    }
+    std::sort(current_.begin(), current_.end());
+}
+
+namespace {
+enum class TriggerKind { Enter, Stay, Exit };
+
+template <class Fn>
+void ForReceivers(const PhysicsProxy* self, Fn&& fn) {
+    auto visit = [&](GameObject* go) {
+        const auto& comps = go->components();
+        for (size_t i = 0; i < comps.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(comps[i].get());
+            if (!b || !b->isActiveAndEnabled()) continue;
+            fn(b);
+        }
+    };
+    visit(self->gameObject);
+    Rigidbody* rb = self->body ? self->body->rb : self->attachedRef.get();
+    if (rb && rb->gameObject() != self->gameObject) visit(rb->gameObject());
+}
+
+void SendTrigger(TriggerKind kind, const PhysicsProxy* self, const PhysicsProxy* other) {
+    Collider* oc = other->collider;
+    ForReceivers(self, [&](Behaviour* b) {
+        const TypeInfo* ti = b->typeInfo();
+        if (ti && !(ti->callbacks & kCbTrigger)) return;
+        switch (kind) {
+            case TriggerKind::Enter: b->OnTriggerEnter(oc); break;
+            case TriggerKind::Stay: b->OnTriggerStay(oc); break;
+            case TriggerKind::Exit: b->OnTriggerExit(oc); break;
+        }
+    });
+}
+
+Vector3 VelocityOf(const PhysicsProxy* p) {
+    const PhysicsBody* b = p->body;
+    if (!b) return Vector3::zero();
+    if (b->mode == PhysicsBody::Mode::Dynamic) return FromBt(b->preVelocity);
+    if (b->mode == PhysicsBody::Mode::Kinematic) return FromBt(b->body->getLinearVelocity());
+    return Vector3::zero();
+}
+
+const btCollisionObject* ObjectOf(const PhysicsProxy* p) {
+    return p->body ? static_cast<const btCollisionObject*>(p->body->body.get()) : p->object.get();
+}
+}  // namespace
+
+void PhysicsWorld::DeliverEvents() {
+    struct Event {
+        int kind;  // 0 exit, 1 enter, 2 stay
+        PairRecord rec;
+        size_t begin, end;  // range in current_ (enter)
+    };
+    std::vector<Event> events;
+    std::vector<PairRecord> next;
+    next.reserve(current_.size());
+    size_t i = 0, j = 0;
+    while (i < current_.size() || j < previous_.size()) {
+        if (j >= previous_.size() || (i < current_.size() && current_[i].key < previous_[j].key)) {
+            size_t k = i;
+            while (k < current_.size() && current_[k].key == current_[i].key) ++k;
+            events.push_back({1, current_[i], i, k});
+            next.push_back(current_[i]);
+            i = k;
+        } else if (i >= current_.size() || previous_[j].key < current_[i].key) {
+            if (previous_[j].trigger) events.push_back({0, previous_[j], 0, 0});
+            ++j;
+        } else {
+            size_t k = i;
+            while (k < current_.size() && current_[k].key == current_[i].key) ++k;
+            if (current_[i].trigger) events.push_back({2, current_[i], i, k});
+            next.push_back(current_[i]);
+            i = k;
+            ++j;
+        }
+    }
+    // The state is final before any callback runs, so a collider switched off from a callback
+    // finds its pairs and reports their exits itself.
+    previous_.swap(next);
+    if (events.empty()) return;
+    std::vector<PairRecord> cur = current_;  // callbacks may not touch it, but keep a stable copy
+    ++delivering_;
+    for (const Event& ev : events) {
+        PhysicsProxy* a = ev.rec.a;
+        PhysicsProxy* b = ev.rec.b;
+        if (a->dead || b->dead) continue;
+        if (ev.rec.trigger) {
+            TriggerKind kind = ev.kind == 0 ? TriggerKind::Exit : (ev.kind == 1 ? TriggerKind::Enter : TriggerKind::Stay);
+            SendTrigger(kind, a, b);
+            if (!a->dead && !b->dead) SendTrigger(kind, b, a);
+            continue;
+        }
+        if (ev.kind != 1) continue;
+        for (int side = 0; side < 2; ++side) {
+            PhysicsProxy* self = side == 0 ? a : b;
+            PhysicsProxy* other = side == 0 ? b : a;
+            if (self->dead || other->dead) break;
+            Collision col;
+            col.collider = other->collider;
+            col.gameObject = other->gameObject;
+            col.rigidbody = other->body ? Ref<Rigidbody>(other->body->rb) : other->attachedRef;
+            col.transform = other->transform;
+            col.relativeVelocity = VelocityOf(self) - VelocityOf(other);
+            for (size_t r = ev.begin; r < ev.end; ++r) {
+                const btPersistentManifold* m = cur[r].manifold;
+                bool selfIs0 = ObjectOf(self) == m->getBody0();
+                for (int k = 0; k < m->getNumContacts(); ++k) {
+                    const btManifoldPoint& pt = m->getContactPoint(k);
+                    if (pt.getDistance() >= kContactOffset) continue;
+                    ContactPoint cp;
+                    cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                    cp.normal = FromBt(selfIs0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
+                    cp.separation = pt.getDistance();
+                    cp.thisCollider = self->collider;
+                    cp.otherCollider = other->collider;
+                    col.contacts.push_back(cp);
+                }
+            }
+            if (col.contacts.empty()) break;
+            ForReceivers(self, [&](Behaviour* beh) {
+                const TypeInfo* ti = beh->typeInfo();
+                if (ti && !(ti->callbacks & kCbCollision)) return;
+                beh->OnCollisionEnter(col);
+            });
+        }
+    }
+    --delivering_;
+}
+
+void PhysicsWorld::DeliverTriggerExitPairsOf(PhysicsProxy* p) {
+    std::vector<PairRecord> mine;
+    for (const PairRecord& r : previous_)
+        if ((r.a == p || r.b == p) && r.trigger) mine.push_back(r);
+    previous_.erase(std::remove_if(previous_.begin(), previous_.end(),
+                                   [p](const PairRecord& r) { return r.a == p || r.b == p; }),
+                    previous_.end());
+    if (mine.empty()) return;
+    ++delivering_;
+    for (const PairRecord& r : mine) {
+        PhysicsProxy* other = r.a == p ? r.b : r.a;
+        if (other->dead && other != p) continue;
+        SendTrigger(TriggerKind::Exit, other, p);
+        SendTrigger(TriggerKind::Exit, p, other);
+    }
+    --delivering_;
+}

@@ -1,0 +1,207 @@
+// The Bullet side of physics: one collision/dynamics world and the records that tie colliders,
+// bodies and joints to it. Nothing outside engine/physics includes this (the benchmarks aside).
+#pragma once
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/Physics.h"
+
+inline btVector3 ToBt(Vector3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+// Our quaternions and Bullet's share the component layout and the rotation formula, so the
+// left-handed convention of the game carries over untouched.
+inline btQuaternion ToBt(Quaternion q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+
+struct MeshShapeData;
+
+/// What every Bullet collision object of ours points to (its user pointer).
+struct PhysicsEntity {
+    bool isBody = false;       ///< a PhysicsBody (compound of colliders) rather than a PhysicsProxy
+    bool trigger = false;      ///< reports overlaps, no contact response
+    bool mover = false;        ///< awake dynamic or kinematic body: pairs with everything
+    bool moved = false;        ///< pose changed since the last step (trigger pairs re-test)
+    uint32_t layerBits = 0;    ///< layers of its collider(s)
+    PhysicsBody* ownerBody = nullptr;  ///< body this entity belongs to (itself for a body)
+};
+
+/// A registered collider.
+struct PhysicsProxy : PhysicsEntity {
+    Collider* collider = nullptr;
+    Transform* transform = nullptr;
+    GameObject* gameObject = nullptr;
+    uint32_t serial = 0;            ///< stable id for pair ordering
+    bool dead = false;              ///< unregistered; freed after the current delivery
+    PhysicsBody* body = nullptr;    ///< compound that holds this collider as a child, or null
+    int childIndex = -1;            ///< index inside body's compound
+    Ref<Rigidbody> attachedRef;     ///< attachedRigidbody at registration (may be unregistered)
+    std::unique_ptr<btCollisionShape> shape;       ///< scaled shape (null when unusable)
+    std::unique_ptr<btCollisionShape> shapeExtra;  ///< inner shape of a scaled mesh
+    std::shared_ptr<MeshShapeData> meshData;       ///< shared triangle data of a mesh collider
+    std::unique_ptr<btCollisionObject> object;     ///< own object when not a compound child
+    Vector3 scale = Vector3::one();  ///< lossy scale the shape was built with
+    Vector3 centerLocal;            ///< shape centre in the object's frame (unscaled)
+    int tracked = -1;               ///< index in the poll list
+};
+
+/// A registered rigid body.
+struct PhysicsBody : PhysicsEntity {
+    Rigidbody* rb = nullptr;
+    Transform* transform = nullptr;
+    GameObject* gameObject = nullptr;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<PhysicsProxy*> children;  ///< solid colliders, by compound child index
+    btVector3 comOffset{0, 0, 0};        ///< centre of mass in the object's (rotated) frame
+    enum class Mode { None, Held, Kinematic, Dynamic } mode = Mode::None;
+    bool inWorld = false;
+    int depth = 0;                        ///< hierarchy depth: parents write their pose first
+    int tracked = -1;
+    int simIndex = -1;                    ///< index in the dynamic list
+    btVector3 preVelocity{0, 0, 0};       ///< linear velocity before the current step
+    bool wasActive = false;
+    std::vector<PhysicsJoint*> joints;
+};
+
+/// A registered joint.
+struct PhysicsJoint {
+    CharacterJoint* joint = nullptr;
+    PhysicsBody* a = nullptr;
+    PhysicsBody* b = nullptr;  ///< null: tied to the world
+    std::unique_ptr<btConeTwistConstraint> constraint;
+    bool inWorld = false;
+    bool needsBodies = true;   ///< waiting for its bodies to register
+};
+
+/// Private-field access for the engine side.
+struct PhysicsAccess {
+    static PhysicsProxy*& Proxy(Collider* c) { return c->proxy_; }
+    static PhysicsBody*& Body(Rigidbody* r) { return r->body_; }
+    static PhysicsJoint*& Joint(CharacterJoint* j) { return j->joint_; }
+    static bool& HeldAsleep(Rigidbody* r) { return r->heldAsleep_; }
+    static bool& Started(Rigidbody* r) { return r->started_; }
+    static Vector3& StoredVelocity(Rigidbody* r) { return r->velocity_; }
+    static Vector3& StoredAngularVelocity(Rigidbody* r) { return r->angularVelocity_; }
+    static CollisionFlags& Flags(CharacterController* c) { return c->collisionFlags_; }
+    static Vector3& Velocity(CharacterController* c) { return c->velocity_; }
+    static float& FallSpeed(CharacterController* c) { return c->fallSpeed_; }
+};
+
+/// The one physics world.
+class PhysicsWorld {
+public:
+    /// The world (created on first use, never destroyed: components may outlive static teardown).
+    static PhysicsWorld& Get();
+
+    // Registration (from the components' OnEnable/OnDisable).
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c, bool notify);
+    void RebuildCollider(Collider* c);
+    void AddBody(Rigidbody* rb);
+    void RemoveBody(Rigidbody* rb);
+    void RefreshBody(Rigidbody* rb);  ///< mass, damping, gravity, kinematic, sleep changed
+    void AddJoint(CharacterJoint* j);
+    void RemoveJoint(CharacterJoint* j);
+
+    /// One fixed step: sync poses, simulate, write poses back, deliver callbacks.
+    void Step(float dt);
+    /// Pushes transform changes to Bullet now.
+    void SyncTransforms();
+    /// Syncs once per frame (queries call this).
+    void SyncForQuery() {
+        if (pollFrame_ != currentFrame()) SyncTransforms();
+    }
+
+    // Layers and settings.
+    void SetIgnoreLayers(int a, int b, bool ignore);
+    bool IgnoresLayers(int a, int b) const;
+    void ResetLayers();
+    uint32_t CollideMask(uint32_t layerBits) const;
+    Vector3 gravity() const { return gravity_; }
+    void SetGravity(Vector3 g);
+    void ApplySceneSettings(const nlohmann::json& settings);
+
+    // Lookups used by queries.
+    /// The collider behind a hit: child index applies to bodies.
+    static PhysicsProxy* ProxyOf(const btCollisionObject* o, int childIndex);
+    /// World pose of a proxy's shape.
+    btTransform ShapeWorld(const PhysicsProxy* p) const;
+
+    btDiscreteDynamicsWorld* bullet() { return world_.get(); }
+    uint64_t stepCount() const { return steps_; }
+
+    /// Deliver trigger/collision callbacks (exposed for the unregister path).
+    void DeliverTriggerExitPairsOf(PhysicsProxy* p);
+
+private:
+    PhysicsWorld();
+    struct Tracked {
+        Transform* tr;
+        uint32_t version;
+        GameObject* go;
+        int layer;
+        PhysicsEntity* entity;
+    };
+    struct PairRecord {
+        uint64_t key;  // (min serial << 32) | max serial
+        PhysicsProxy* a;
+        PhysicsProxy* b;
+        bool trigger;
+        const btPersistentManifold* manifold;
+        bool operator<(const PairRecord& o) const { return key < o.key; }
+    };
+    uint64_t currentFrame() const;
+    void BuildProxyShape(PhysicsProxy* p);
+    void PlaceStandalone(PhysicsProxy* p);
+    void AttachToBody(PhysicsProxy* p, PhysicsBody* b);
+    void DetachFromBody(PhysicsProxy* p);
+    void RebuildBody(PhysicsBody* b);
+    void ApplyBodyMode(PhysicsBody* b);
+    void RemoveBodyFromWorld(PhysicsBody* b);
+    void AddBodyToWorld(PhysicsBody* b);
+    void UpdateJoints(PhysicsBody* b);
+    void BuildJoint(PhysicsJoint* j);
+    void DestroyJointConstraint(PhysicsJoint* j);
+    btTransform BodyWorldFromTransform(const PhysicsBody* b) const;
+    btTransform ChildLocal(const PhysicsBody* b, const PhysicsProxy* p) const;
+    void Track(PhysicsEntity* e, int& index, Transform* tr, GameObject* go);
+    void Untrack(int& index);
+    void OnTrackedChanged(Tracked& t);
+    void MarkMoved(PhysicsEntity* e);
+    void RefreshAllPairs();
+    void RecomputeLayerBits(PhysicsBody* b);
+    void CollectPairs();
+    void DeliverEvents();
+    void AddDynamic(PhysicsBody* b);
+    void RemoveDynamic(PhysicsBody* b);
+    PhysicsBody* RegisteredBodyFor(Collider* c) const;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<btOverlapFilterCallback> filter_;
+
+    std::vector<Tracked> tracked_;
+    std::vector<PhysicsBody*> dynamic_;   // simulated dynamic bodies, parents before children
+    std::vector<PhysicsEntity*> movedList_;
+    std::vector<std::unique_ptr<PhysicsProxy>> graveyard_;
+    std::vector<std::unique_ptr<PhysicsBody>> bodyGraveyard_;
+    std::vector<PairRecord> current_, previous_;
+    uint32_t nextSerial_ = 1;
+    uint64_t steps_ = 0;
+    uint64_t pollFrame_ = UINT64_MAX;
+    uint32_t collide_[32];
+    Vector3 gravity_{0, -9.81f, 0};
+    int delivering_ = 0;
+    friend struct PhysicsNearCallback;
+};
+
+/// Volume-ish size of a shape from its bounding box (used to weight the centre of mass).
+float ShapeVolume(const btCollisionShape* s);
