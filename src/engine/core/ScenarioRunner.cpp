@@ -247,8 +247,11 @@ const bool kSteps = [] {
         std::string err;
         auto doc = ParseOrderedJsonLimited(*text, err);
         if (!doc || !doc->is_object()) return StepResult::Fail(path + " is not a JSON object: " + err);
-        for (auto& [k, v] : s.value("set", json::object()).items()) (*doc)[k] = v;
-        for (auto& k : s.value("remove", json::array())) doc->erase(k.get<std::string>());
+        const json set = s.value("set", json::object());
+        const json remove = s.value("remove", json::array());
+        for (auto& [k, v] : set.items()) (*doc)[k] = v;
+        for (auto& k : remove)
+            if (k.is_string()) doc->erase(k.get<std::string>());
         if (!WriteFileAtomically(path, doc->dump(s.value("indent", 4)), err)) return StepResult::Fail(err);
         return StepResult::Ok();
     });
