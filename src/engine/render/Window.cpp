@@ -6,13 +6,12 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "engine/EngineSystem.h"
+#include "engine/Hooks.h"
 #include "engine/InputEvents.h"
 #include "engine/core/EngineContext.h"
 #include "engine/render/Renderer.h"
@@ -40,8 +39,6 @@ struct WindowState {
     int f12Count = 0;
     std::vector<SDL_FingerID> fingers;  // slot i is pointer id i + 1
     bool mouseDown = false;
-    std::chrono::steady_clock::time_point lastPace;
-    bool paced = false;
 };
 
 WindowState& W() {
@@ -317,6 +314,11 @@ public:
             return;
         }
         s.open = true;
+        EngineHooks::Get().requestScreenshot = [](const std::string& path, double at) {
+            if (!RenderAvailable()) return false;
+            RequestScreenshot(path, at);
+            return true;
+        };
     }
     void Shutdown() override {
         if (W().window) DestroyWindow();
@@ -354,31 +356,6 @@ const bool registered = RegisterEngineSystem(&g_window, SystemOrder::Window) && 
 }  // namespace
 
 bool WindowIsOpen() { return W().open && !Application::isQuitting(); }
-
-double WindowPaceFrame() {
-    auto& s = W();
-    using clock = std::chrono::steady_clock;
-    // Offscreen runs make pictures, not play: fixed 60 Hz steps as fast as they render.
-    if (s.offscreen) return 1.0 / 60.0;
-    clock::time_point now = clock::now();
-    if (!s.paced) {
-        s.paced = true;
-        s.lastPace = now;
-        return 1.0 / 60.0;
-    }
-    int fps = Application::targetFrameRate();
-    if (fps > 0) {
-        auto due = s.lastPace + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
-        if (now < due) {
-            std::this_thread::sleep_until(due);
-            now = clock::now();
-        }
-    }
-    double dt = std::chrono::duration<double>(now - s.lastPace).count();
-    s.lastPace = now;
-    // After a stall (a breakpoint, a dragged window) step once rather than race to catch up.
-    return std::clamp(dt, 0.0, 0.25);
-}
 
 void RequestScreenshot(const std::string& path, double atGameSeconds) {
     if (W().headless || !W().renderer) {

@@ -1,5 +1,6 @@
-// The window, the GL context and the frame's end: what the app's main loop and command line
-// call into (engine side; game code never includes this).
+// The window, the GL context and the frame's end (engine side; game code never includes this).
+// The window paces itself with vsync; the app's loop adds the frame-rate cap. The command
+// line reaches RequestScreenshot through EngineHooks::requestScreenshot.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -8,9 +9,6 @@
 
 /// True while a window or offscreen GL context exists and has not been closed.
 bool WindowIsOpen();
-/// Sleeps so that frames keep Application::targetFrameRate() (vsync alone when it is -1) and
-/// returns the real seconds since the previous call: the next frame's dt.
-double WindowPaceFrame();
 /// Writes a PNG of the first frame drawn at game time >= atGameSeconds. May be called several
 /// times; headless runs log an error instead.
 void RequestScreenshot(const std::string& path, double atGameSeconds);
