@@ -2,6 +2,7 @@
 
 #include "engine/Scenario.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/UIEventSystem.h"
 
@@ -40,6 +41,13 @@ void UiTest::LoadCanvas(const std::string& children, const std::string& canvasFi
     auto roots = LoadSceneText(json);
     ASSERT_FALSE(roots.empty()) << "scene did not load";
     for (auto& [level, line] : logs) ASSERT_NE(level, LogLevel::Error) << line;
+}
+
+void UiTest::ResetScene() {
+    World::Get().NotifySceneUnloading();
+    World::Get().DestroyAll();
+    input::ResetState();
+    ui::ResetEventSystem();
 }
 
 UiRecorder* UiTest::recorder() const {

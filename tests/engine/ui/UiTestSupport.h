@@ -24,6 +24,11 @@ public:
 };
 
 class UiTest : public EngineTest {
+public:
+    /// JSON of a UI object with a RectTransform of this size at this position (centre anchors).
+    static std::string Element(const std::string& name, Vector2 pos, Vector2 size, const std::string& components,
+                               const std::string& children = "");
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -33,6 +38,8 @@ protected:
     void LoadCanvas(const std::string& children, const std::string& canvasFields = "");
     /// The recorder of the loaded scene.
     UiRecorder* recorder() const;
+    /// Destroys the scene and forgets pointer state, for a table of cases in one test.
+    void ResetScene();
     /// An object by path from the scene root ("Canvas/Panel/Button").
     static GameObject* Find(const std::string& path);
     /// Component of type T on the object at path (test fails when absent).
@@ -50,10 +57,6 @@ protected:
     static Vector2 CenterOf(const std::string& path);
     /// Sets the screen size (restored after the test).
     static void SetScreen(int w, int h);
-
-    /// JSON of a UI object with a RectTransform of this size at this position (centre anchors).
-    static std::string Element(const std::string& name, Vector2 pos, Vector2 size, const std::string& components,
-                               const std::string& children = "");
 
 private:
     int savedW_ = 0, savedH_ = 0;
