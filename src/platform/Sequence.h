@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Time.h"
+
 class Behaviour;
 class AsyncOperation;
 
@@ -100,9 +102,20 @@ struct SequenceHandle {
 /// Which clock a wait counts on.
 enum class WaitClock { GameTime, RealTime, Frames, Condition };
 
+/// What the scheduler keeps of a running sequence's wait (one per sequence, in one array).
+struct WaitSlot {
+    uint64_t wakeFrame = 0;  ///< first frame it may resume in
+    double wakeAt = 0;       ///< game or real time it may resume at
+    void* leaf = nullptr;    ///< innermost suspended coroutine
+    uint8_t clock = 0;       ///< a WaitClock
+    uint8_t state = 0;       ///< scheduler flags
+};
+
 namespace detail {
-/// Records a timed or frame wait for the running sequence; false outside a sequence.
-bool SuspendFor(std::coroutine_handle<> h, WaitClock clock, double amount) noexcept;
+/// The wait slot of the sequence being resumed, or null outside a sequence.
+extern WaitSlot* g_waitSlot;
+/// Logs a wait awaited outside a running sequence; returns false (no suspension).
+bool NotInSequence() noexcept;
 /// Records a condition wait for the running sequence; false outside a sequence.
 bool SuspendUntil(std::coroutine_handle<> h, std::function<bool()>&& until) noexcept;
 }  // namespace detail
@@ -114,7 +127,20 @@ struct WaitAwaiter {
     /// Never ready at once: every wait lasts at least until the next frame.
     bool await_ready() const noexcept { return false; }
     /// Registers the wait with the running sequence.
-    bool await_suspend(std::coroutine_handle<> h) noexcept { return detail::SuspendFor(h, clock, amount); }
+    bool await_suspend(std::coroutine_handle<> h) noexcept {
+        WaitSlot* w = detail::g_waitSlot;
+        if (!w) return detail::NotInSequence();
+        w->leaf = h.address();
+        w->clock = (uint8_t)clock;
+        const uint64_t frame = Time::frameCount();
+        if (clock == WaitClock::Frames) {
+            w->wakeFrame = frame + (amount > 1 ? (uint64_t)amount : 1);
+        } else {
+            w->wakeFrame = frame + 1;
+            w->wakeAt = (clock == WaitClock::GameTime ? Time::timeAsDouble() : Time::unscaledTimeAsDouble()) + amount;
+        }
+        return true;
+    }
     /// Nothing to return.
     void await_resume() const noexcept {}
 };

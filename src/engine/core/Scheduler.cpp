@@ -77,8 +77,9 @@ void Sequence::promise_type::operator delete(void* p, size_t size) {
     g_free[c - 1] = node;
 }
 
-bool detail::SuspendFor(std::coroutine_handle<> h, WaitClock clock, double amount) noexcept {
-    if (Scheduler::Get().RecordWait(h, clock, amount)) return true;
+WaitSlot* detail::g_waitSlot = nullptr;
+
+bool detail::NotInSequence() noexcept {
     Debug::LogError("A wait was awaited outside a running sequence; it does not wait");
     return false;
 }
@@ -216,6 +217,8 @@ void Scheduler::Tick() {
     // Sequences started during this pass have already run their first part; their wake frame is ahead.
     const uint32_t n = (uint32_t)hot_.size();
     for (uint32_t i = 0; i < n; ++i) {
+        // Coroutine frames are touched one after another: ask for the next ones early.
+        if (i + 8 < n && hot_[i + 8].leaf) __builtin_prefetch(hot_[i + 8].leaf);
         const Hot& e = hot_[i];
         if (e.state != kLive || frame < e.wakeFrame) continue;
         bool due;

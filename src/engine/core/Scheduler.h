@@ -31,26 +31,6 @@ public:
     /// Number of running sequences.
     size_t Count() const { return liveCount_; }
 
-    /// Records a timed or frame wait of the sequence being resumed; false outside a sequence.
-    bool RecordWait(std::coroutine_handle<> h, WaitClock clock, double amount) {
-        if (current_ < 0) return false;
-        Hot& e = hot_[(size_t)current_];
-        e.leaf = h.address();
-        e.clock = (uint8_t)clock;
-        const uint64_t frame = Time::frameCount();
-        switch (clock) {
-            case WaitClock::GameTime:
-                e.wakeAt = Time::timeAsDouble() + amount;
-                e.wakeFrame = frame + 1;
-                break;
-            case WaitClock::RealTime:
-                e.wakeAt = Time::unscaledTimeAsDouble() + amount;
-                e.wakeFrame = frame + 1;
-                break;
-            default: e.wakeFrame = frame + (amount > 1 ? (uint64_t)amount : 1); break;
-        }
-        return true;
-    }
     /// Records a condition wait; false outside a sequence.
     bool RecordCondition(std::coroutine_handle<> h, std::function<bool()>&& until);
     /// Marks the sequence being resumed as finished.
@@ -72,13 +52,7 @@ public:
 
 private:
     enum : uint8_t { kLive = 1, kStopped = 2, kRunning = 4, kDone = 8 };
-    struct Hot {
-        uint64_t wakeFrame = 0;
-        double wakeAt = 0;
-        void* leaf = nullptr;
-        uint8_t clock = 0;
-        uint8_t state = 0;
-    };
+    using Hot = WaitSlot;
     struct Cold {
         Behaviour* owner = nullptr;
         std::coroutine_handle<Sequence::promise_type> root;
@@ -88,13 +62,16 @@ private:
     void Resume(uint32_t slot) {
         int64_t prev = current_;
         current_ = slot;
-        hot_[slot].state |= kRunning;
-        std::coroutine_handle<>::from_address(hot_[slot].leaf).resume();
-        // The arrays may have grown while the sequence ran: index again.
-        Hot& e = hot_[slot];
-        e.state &= (uint8_t)~kRunning;
+        Hot* e = &hot_[slot];
+        detail::g_waitSlot = e;
+        e->state |= kRunning;
+        std::coroutine_handle<>::from_address(e->leaf).resume();
+        // The array may have grown while the sequence ran: index again.
+        e = &hot_[slot];
+        e->state &= (uint8_t)~kRunning;
         current_ = prev;
-        if (e.state & (kDone | kStopped)) Finish(slot);
+        detail::g_waitSlot = prev >= 0 ? &hot_[(size_t)prev] : nullptr;
+        if (e->state & (kDone | kStopped)) Finish(slot);
     }
     void Finish(uint32_t slot);
     void Link(uint32_t slot);
