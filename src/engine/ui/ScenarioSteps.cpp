@@ -5,6 +5,7 @@
 
 #include "engine/InputEvents.h"
 #include "engine/Scenario.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/UIEventSystem.h"
 #include "platform/Application.h"
@@ -48,6 +49,9 @@ std::optional<std::string> CenterOf(GameObject* go, const std::string& op, Vecto
 }
 
 int ChoosePointer(const json& step) {
+    // Forget holds whose pointer is no longer down (its scene or the input state was reset).
+    for (auto it = Held().begin(); it != Held().end();)
+        it = input::IsPointerDown(it->first) ? std::next(it) : Held().erase(it);
     if (step.contains("pointer") && step["pointer"].is_number_integer()) return step["pointer"].get<int>();
     int id = 0;
     while (Held().count(id)) ++id;
