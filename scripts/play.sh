@@ -8,5 +8,9 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 shots="${LONGSHOT_SCREENSHOT_DIR:-screenshots/play}"
 mkdir -p "$shots"
-echo "No display found: running offscreen with the autoplay bot; screenshots go to $shots/"
-exec "$bin" --offscreen --autoplay --seconds 30 --screenshot-dir "$shots" "$@"
+if "$bin" --help 2>/dev/null | grep -q -- "--autoplay" && [ -f content/scenes/GamePlay.json ]; then
+  echo "No display found: running the game offscreen with the autoplay bot; screenshots go to $shots/"
+  exec "$bin" --offscreen --autoplay --seconds 30 --screenshot-dir "$shots" "$@"
+fi
+echo "No display found: running offscreen, orbiting the town; screenshots go to $shots/"
+exec "$bin" --offscreen --scene Sandbox --seconds 20 --screenshot-dir "$shots" "$@"
