@@ -20,3 +20,12 @@ std::vector<Animator*>& MutableAnimators();
 /// The clip player registry.
 std::vector<ClipPlayer*>& MutableClipPlayers();
 }  // namespace animation
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace animation {
+/// The scenario check "expectAnimatorState": nothing when it holds, else what was seen.
+std::optional<std::string> CheckAnimatorState(const nlohmann::json& step);
+}  // namespace animation

@@ -48,3 +48,11 @@ float SourceTime(const AudioSource* source);
 void SeekSource(const AudioSource* source, float seconds);
 
 }  // namespace audio
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace audio {
+/// The scenario check "expectSound": nothing when it holds, else what was seen.
+std::optional<std::string> CheckSound(const nlohmann::json& step);
+}  // namespace audio

@@ -313,3 +313,27 @@ TEST_F(ClipPlayerTest, DisabledPlayerDoesNotAdvance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnimatorTest, ScenarioCheckReadsStateAndKillSignal) {
+    GameObject* root = GameObject::Create("Level3");
+    GameObject* target = GameObject::Create("Target", root->transform());
+    Animator* a = target->AddComponent<Animator>();
+    a->controller = AnimatorController::Load("animators/humanoid.json");
+    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Level3/Target"}, {"state", "idle"}}));
+    a->SetBool("Die", true);
+    Step();
+    auto seen = animation::CheckAnimatorState({{"path", "Level3/Target"}, {"state", "die"}});
+    ASSERT_TRUE(seen);
+    EXPECT_NE(seen->find("fading to \"die\""), std::string::npos) << *seen;
+    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Level3/Target"}, {"state", "die"}, {"includeNext", true}}));
+    a->SetEnabled(false);
+    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Level3/Target"}, {"activeAndEnabled", false}}));
+    EXPECT_TRUE(animation::CheckAnimatorState({{"path", "Level3/Target"}, {"activeAndEnabled", true}}));
+    auto missing = animation::CheckAnimatorState({{"path", "Level3/Nobody"}, {"state", "idle"}});
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->find("Level3/Nobody"), std::string::npos);
+}
+
+}  // namespace

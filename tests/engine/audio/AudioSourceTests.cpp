@@ -260,3 +260,22 @@ TEST_F(AudioDeviceTest, CallbackMixesAndReportsTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioSourceTest, ScenarioCheckSeesWhatPlays) {
+    AudioSource* s = MakeSource();
+    s->gameObject()->SetName("FX_AudioSource");
+    EXPECT_TRUE(audio::CheckSound({{"clip", "tone"}}));
+    EXPECT_FALSE(audio::CheckSound({{"clip", "tone"}, {"playing", false}}));
+    s->PlayOneShot(halfSecond);
+    EXPECT_FALSE(audio::CheckSound({{"clip", "tone"}}));
+    EXPECT_FALSE(audio::CheckSound({{"path", "FX_AudioSource"}}));
+    auto other = audio::CheckSound({{"clip", "synth:shot"}});
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->find("playing: tone"), std::string::npos) << *other;
+    StepSeconds(0.6);
+    EXPECT_TRUE(audio::CheckSound({{"path", "FX_AudioSource"}}));
+}
+
+}  // namespace
