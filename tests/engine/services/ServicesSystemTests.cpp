@@ -8,6 +8,7 @@
 
 #include "engine/InputEvents.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/ScenarioRunner.h"
 #include "engine/core/World.h"
 #include "engine/services/AdOverlay.h"
 #include "engine/services/LocalAdMediator.h"
@@ -166,6 +167,45 @@ TEST_F(ServicesSystemTest, BannerAndNativeAdsAreDrawnWhereAsked) {
     AdMediator::Instance()->HideNativeAd(6);
     Frames(0.05);
     EXPECT_FALSE(Find("Banner")->activeInHierarchy());
+}
+
+TEST_F(ServicesSystemTest, ScenarioOpsSeeAndCloseTheAds) {
+    Start(false);
+    int messages = 0;
+    std::string sender;
+    PushMessaging::Instance()->SubscribeMessageReceived([&](const PushMessage& m) {
+        ++messages;
+        sender = m.from;
+    });
+    AnalyticsService::Instance()->LogEvent("level_Started", "level_started", "level_selection_ 5 level_selected");
+    AdMediator::Instance()->ShowBanner(0);
+    AdMediator::Instance()->ShowRewardedVideo(3);
+    ScenarioRunner& runner = ScenarioRunner::Get();
+    runner.LoadSteps(nlohmann::json::parse(R"([
+        {"do": "expectAd", "kind": "rewarded", "id": 3},
+        {"do": "expectAd", "kind": "banner", "id": 0},
+        {"do": "expectAd", "kind": "interstitial", "showing": false},
+        {"do": "closeAd"},
+        {"do": "expectAd", "kind": "rewarded", "showing": false},
+        {"do": "wait", "realSeconds": 6},
+        {"do": "expectAd", "completedVideos": 0},
+        {"do": "expectAnalytics", "name": "level_Started", "value": "level_selection_ 5 level_selected", "count": 1},
+        {"do": "expectAnalytics", "name": "main_menu", "absent": true},
+        {"do": "pushMessage", "from": "Zarn Studio", "data": {"title": "hi"}},
+        {"do": "wait", "realSeconds": 1.5}
+    ])"),
+                     "services ops");
+    for (int i = 0; i < 60 * 20 && runner.active(); ++i) World::Get().RunFrame(1.0 / 60.0, false);
+    EXPECT_TRUE(runner.passed());
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(sender, "Zarn Studio");
+
+    // A check that does not hold fails the scenario.
+    AdMediator::Instance()->ShowInterstitial(2);
+    runner.LoadSteps(nlohmann::json::parse(R"([{"do": "expectAd", "kind": "interstitial", "showing": false}])"),
+                     "failing op");
+    for (int i = 0; i < 10 && runner.active(); ++i) World::Get().RunFrame(1.0 / 60.0, false);
+    EXPECT_TRUE(runner.failed());
 }
 
 }  // namespace
