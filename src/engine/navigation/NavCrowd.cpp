@@ -14,6 +14,8 @@
 namespace {
 
 // Steering every agent always uses; avoidance and corridor shortcuts are switched per frame.
+// DetourCrowd sizes every agent's corridor to this many polygons (dtCrowd::init).
+constexpr int kCorridorPolys = 256;
 constexpr unsigned char kBaseFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
 
 template <class T>
@@ -127,6 +129,25 @@ bool NavCrowd::RequestMove(int index, uint32_t ref, Vector3 target) {
     if (!agent(index)) return false;
     const float t[3] = {target.x, target.y, target.z};
     return crowd_->requestMoveTarget(index, ref, t);
+}
+
+bool NavCrowd::SetPath(int index, uint32_t targetRef, Vector3 target, const uint32_t* path, int count) {
+    // The crowd's own planner runs a fixed, small number of search steps per update, which a
+    // town full of agents on long walks outruns; a path planned at once is handed over here the
+    // way the crowd itself installs a finished plan.
+    if (!agent(index) || count <= 0 || !RequestMove(index, targetRef, target)) return false;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(index);
+    if (path[0] != ag->corridor.getFirstPoly()) return true;  // leave it to the crowd's planner
+    const int n = std::min(count, kCorridorPolys - 1);
+    Vector3 end = target;
+    if (path[n - 1] != targetRef) end = mesh_.ClosestPointOn(path[n - 1], target);
+    const float e[3] = {end.x, end.y, end.z};
+    ag->corridor.setCorridor(e, path, n);
+    ag->boundary.reset();
+    ag->partial = path[n - 1] != targetRef;
+    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+    ag->targetReplanTime = 0;
+    return true;
 }
 
 void NavCrowd::ResetMove(int index) {

@@ -59,6 +59,9 @@ public:
     void SetParams(int index, const NavCrowdAgentParams& params);
     /// Asks for a path to a mesh point in polygon ref; false when Detour refuses.
     bool RequestMove(int index, uint32_t ref, Vector3 target);
+    /// Starts an agent along a path planned elsewhere (path[0] must be the agent's polygon);
+    /// a path longer than a corridor holds is walked in parts, the crowd re-planning the rest.
+    bool SetPath(int index, uint32_t targetRef, Vector3 target, const uint32_t* path, int count);
     /// Drops an agent's target; it brakes to a halt.
     void ResetMove(int index);
     /// Zeroes an agent's velocity at once.

@@ -298,6 +298,21 @@ bool NavMeshData::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) con
     return true;
 }
 
+int NavMeshData::FindPolygonPath(uint32_t startRef, Vector3 start, uint32_t endRef, Vector3 end, uint32_t* out,
+                                 int maxPolys) const {
+    const float a[3] = {start.x, start.y, start.z}, b[3] = {end.x, end.y, end.z};
+    int n = 0;
+    const dtStatus st = query_->findPath(startRef, endRef, a, b, filter_.get(), out, &n, maxPolys);
+    return dtStatusFailed(st) ? 0 : n;
+}
+
+Vector3 NavMeshData::ClosestPointOn(uint32_t polyRef, Vector3 p) const {
+    const float in[3] = {p.x, p.y, p.z};
+    float c[3];
+    if (dtStatusFailed(query_->closestPointOnPoly(polyRef, in, c, nullptr))) return p;
+    return {c[0], c[1], c[2]};
+}
+
 void NavMeshData::ComputeIslands() const {
     // Flood fill over polygon links; each connected piece gets its own number.
     const dtNavMesh* mesh = mesh_;

@@ -49,6 +49,12 @@ public:
     bool SamplePosition(Vector3 p, float maxDistance, Vector3& out) const;
     /// A path of corners between points near the mesh; false when either end is off the mesh.
     bool CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const;
+    /// Polygons from startRef to endRef (or toward it when out of search nodes) into out; the
+    /// count, 0 when there is no path.
+    int FindPolygonPath(uint32_t startRef, Vector3 start, uint32_t endRef, Vector3 end, uint32_t* out,
+                        int maxPolys) const;
+    /// Closest point of a polygon to p (p itself when the polygon is invalid).
+    Vector3 ClosestPointOn(uint32_t polyRef, Vector3 p) const;
     /// The connected piece of mesh a polygon belongs to (-1 for an invalid polygon).
     int IslandOf(uint32_t polyRef) const;
     /// Search box used to put points and agents on the mesh.

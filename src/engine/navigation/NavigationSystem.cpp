@@ -37,6 +37,7 @@ constexpr size_t kMemoryEntries = 4;
 constexpr size_t kDiskEntries = 8;
 constexpr float kArriveEpsilon = 0.1f;  // Detour brakes asymptotically; closer than this is there
 constexpr float kMaxStep = 0.25f;       // a long hitch is taken as a quarter second of walking
+constexpr int kMaxPathPolys = 4096;    // longest path SetDestination plans in one go
 constexpr float kTurnMinSpeed = 0.05f;  // slower than this, keep the current facing
 
 NavCrowdAgentParams ParamsOf(const NavAgent* a) {
@@ -294,11 +295,8 @@ bool NavigationSystem::AddToCrowd(NavAgent* agent) {
     A::syncedVersion(agent) = t->version();
     if (agent->speed() <= 0 || agent->isStopped()) crowd_->Halt(idx);
     // A path that was being walked before a crowd rebuild or a warp goes on from here.
-    if (A::hasDestination(agent) && !A::arrived(agent)) {
-        Vector3 dest;
-        const uint32_t ref = mesh_->FindNearest(A::destination(agent), mesh_->queryExtents(), dest);
-        if (!ref || !crowd_->RequestMove(idx, ref, dest)) A::hasDestination(agent) = false;
-    }
+    if (A::hasDestination(agent) && !A::arrived(agent) && !PlanTo(agent, A::destination(agent)))
+        A::hasDestination(agent) = false;
     return true;
 }
 
@@ -327,15 +325,22 @@ void NavigationSystem::ReplanFromTransform(NavAgent* agent) {
 bool NavigationSystem::SetDestination(NavAgent* agent, Vector3 position) {
     if (!crowd_ || A::crowdIndex(agent) < 0) return false;
     if (agent->transform()->version() != A::syncedVersion(agent)) ReplanFromTransform(agent);
+    return PlanTo(agent, position);
+}
+
+bool NavigationSystem::PlanTo(NavAgent* agent, Vector3 position) {
     const int idx = A::crowdIndex(agent);
-    const dtCrowdAgent* ag = crowd_->agent(idx);
+    const dtCrowdAgent* ag = crowd_ ? crowd_->agent(idx) : nullptr;
     if (!ag || ag->state == DT_CROWDAGENT_STATE_INVALID) return false;
     Vector3 dest;
     const uint32_t ref = mesh_->FindNearest(position, mesh_->queryExtents(), dest);
     if (!ref) return false;
     const int from = mesh_->IslandOf(ag->corridor.getFirstPoly());
     if (from < 0 || from != mesh_->IslandOf(ref)) return false;  // no walkable connection
-    if (!crowd_->RequestMove(idx, ref, dest)) return false;
+    if (pathScratch_.empty()) pathScratch_.resize(kMaxPathPolys);
+    const int n = mesh_->FindPolygonPath(ag->corridor.getFirstPoly(), V(ag->npos), ref, dest, pathScratch_.data(),
+                                         (int)pathScratch_.size());
+    if (n <= 0 || !crowd_->SetPath(idx, ref, dest, pathScratch_.data(), n)) return false;
     A::destination(agent) = dest;
     A::hasDestination(agent) = true;
     A::arrived(agent) = false;

@@ -96,6 +96,7 @@ private:
     bool GrowCrowd(float radius);
     void SyncBack(NavAgent* agent, float dt);
     void ReplanFromTransform(NavAgent* agent);
+    bool PlanTo(NavAgent* agent, Vector3 position);
 
     std::unique_ptr<NavMeshData> mesh_;
     std::unique_ptr<NavCrowd> crowd_;
@@ -103,5 +104,6 @@ private:
     NavMeshCache cache_;
     NavLoadReport lastLoad_;
     std::vector<NavAgent*> agents_;
+    std::vector<uint32_t> pathScratch_;  // polygon path of the SetDestination being planned
     bool useDiskCache_ = true;
 };

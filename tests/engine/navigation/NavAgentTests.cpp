@@ -10,6 +10,7 @@
 #include "engine/navigation/NavigationSystem.h"
 #include "platform/Navigation.h"
 #include "platform/Object.h"
+#include "platform/Physics.h"
 #include "platform/Time.h"
 #include "support/EngineTest.h"
 
@@ -404,6 +405,35 @@ TEST_F(NavigationTest, TheCrowdGrowsPastItsStartingCapacity) {
     StepSeconds(3);
     for (int i = 0; i < 6; ++i) EXPECT_GT(Walker(i)->transform()->position().x, -10.0f) << i;
     EXPECT_LT(late->transform()->position().x, 12.0f);
+}
+
+TEST_F(NavigationTest, TheTownPrefabGivesOneConnectedMeshAroundItsBuildings) {
+    World::Get().DestroyAll();
+    Prefab town = Prefab::Load("town");
+    ASSERT_TRUE(town) << "content/prefabs/town.json";
+    ASSERT_TRUE(Object::Instantiate(town));
+    nav.LoadSceneMesh(nlohmann::json::object({{"cache", false}}));
+    ASSERT_TRUE(NavMesh::isAvailable());
+    EXPECT_GT(nav.lastLoad().build.polygons, 100);
+    // Opposite corners of the town are connected through the streets.
+    NavMeshHit sw, ne;
+    ASSERT_TRUE(NavMesh::SamplePosition({-66, 0, -66}, 4.0f, sw));
+    ASSERT_TRUE(NavMesh::SamplePosition({66, 0, 66}, 4.0f, ne));
+    NavMeshPath path;
+    ASSERT_TRUE(NavMesh::CalculatePath(sw.position, ne.position, path));
+    EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+    EXPECT_GT(path.length(), 180.0f);
+    // No building's footprint centre is on the mesh.
+    int buildings = 0;
+    for (NavMeshSource* o : Object::FindObjectsOfType<NavMeshSource>()) {
+        const Vector3 s = o->transform()->lossyScale();
+        if (o->area != NavArea::NotWalkable || s.x < 6 || s.z < 6 || !o->GetComponent<BoxCollider>()) continue;
+        ++buildings;
+        const Vector3 c = o->transform()->position();
+        NavMeshHit hit;
+        EXPECT_FALSE(NavMesh::SamplePosition({c.x, 0, c.z}, 2.0f, hit)) << o->name() << " at " << c.x << "," << c.z;
+    }
+    EXPECT_GT(buildings, 10);
 }
 
 // --- cache ---
