@@ -9,6 +9,7 @@
 #include "engine/render/EffectRenderer.h"
 #include "engine/render/GL.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/UIRenderer.h"
 #include "platform/Debug.h"
 
 namespace {
@@ -78,6 +79,8 @@ bool Renderer::Init(std::string& error) {
     glGenBuffers(1, &instanceVbo_);
     effects_ = std::make_unique<EffectRenderer>();
     if (!effects_->Init(error)) return false;
+    ui_ = std::make_unique<UIRenderer>();
+    if (!ui_->Init(error)) return false;
     auto m = std::make_shared<Material>();
     m->name = "default";
     m->color = {0.75f, 0.75f, 0.75f, 1};
@@ -98,6 +101,8 @@ void Renderer::Shutdown() {
     meshes_.clear();
     if (effects_) effects_->Shutdown();
     effects_.reset();
+    if (ui_) ui_->Shutdown();
+    ui_.reset();
     glDeleteProgram(meshProgram_);
     glDeleteProgram(shadowProgram_);
     glDeleteProgram(skyProgram_);
@@ -562,6 +567,7 @@ void Renderer::RenderFrame(int width, int height) {
     std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (Camera* c : cameras_) RenderCamera(*c, width, height, sun);
 
+    stats_.drawCalls += ui_->Draw(width, height);
     glViewport(0, 0, width, height);
     auto t1 = std::chrono::steady_clock::now();
     stats_.submitMs = std::chrono::duration<double, std::milli>(t1 - t0).count();

@@ -12,6 +12,7 @@
 #include "platform/Render.h"
 
 class EffectRenderer;
+class UIRenderer;
 
 /// A mesh uploaded to the GPU.
 struct GpuMesh {
@@ -107,4 +108,5 @@ private:
     uint32_t boundMaterial_ = UINT32_MAX;
 
     std::unique_ptr<EffectRenderer> effects_;
+    std::unique_ptr<UIRenderer> ui_;
 };

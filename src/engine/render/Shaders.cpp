@@ -345,13 +345,11 @@ in vec4 vColor;
 out vec4 fragColor;
 uniform sampler2D uTexture;
 uniform int uMode;
-uniform float uSdfSoftness;
 void main() {
     vec4 t = texture(uTexture, vUV);
     if (uMode == 1) {
-        // Glyphs are distance fields: crisp edges at any text size.
-        float a = smoothstep(0.5 - uSdfSoftness, 0.5 + uSdfSoftness, t.r);
-        fragColor = vec4(vColor.rgb, vColor.a * a);
+        // Glyph atlas: coverage in the red channel, rasterized at the size it is shown.
+        fragColor = vec4(vColor.rgb, vColor.a * t.r);
     } else {
         fragColor = t * vColor;
     }

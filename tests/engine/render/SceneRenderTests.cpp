@@ -13,6 +13,7 @@ using nlohmann::json;
 bool Reddish(const Color& c) { return c.r > 0.35f && c.r > c.g * 1.8f && c.r > c.b * 1.8f; }
 bool Bluish(const Color& c) { return c.b > 0.3f && c.b > c.r * 1.5f && c.b > c.g * 1.2f; }
 bool Greenish(const Color& c) { return c.g > 0.35f && c.g > c.r * 1.8f && c.g > c.b * 1.8f; }
+bool Magenta(const Color& c) { return c.r > 0.6f && c.b > 0.6f && c.g < 0.35f; }
 
 json Object(const std::string& name, Vector3 pos, json components, Vector3 euler = {}, Vector3 scale = {1, 1, 1}) {
     return {{"name", name},
@@ -40,6 +41,17 @@ json BoxScene(float sunYaw, bool shadows = true, json renderSettings = {{"fog", 
                              {50, sunYaw, 0}));
     objects.push_back(Object("Ground", {0, 0, 0}, {MeshComponent("plane", {{"color", "#999999"}})}, {}, {3, 1, 3}));
     objects.push_back(Object("Box", {0, 0.5f, 0}, {MeshComponent("box", {{"color", json::array({0.9, 0.1, 0.1, 1})}})}));
+    // A label in the lower-left corner, 10..150 x 10..40 pixels on the 320x240 test screen.
+    json label = {{"name", "Label"},
+                  {"components",
+                   {{{"type", "RectTransform"},
+                     {"fields", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}},
+                                 {"anchoredPosition", {10, 10}}, {"sizeDelta", {140, 30}}}}},
+                    {{"type", "Text"}, {"fields", {{"text", "Range 120m"}, {"fontSize", 20}, {"color", "#ff20ff"}}}}}}};
+    objects.push_back({{"name", "Canvas"},
+                       {"components", {{{"type", "Canvas"}, {"fields", {{"referenceResolution", {320, 240}}, {"matchWidthOrHeight", 0}}}},
+                                       {{"type", "RectTransform"}}}},
+                       {"children", {label}}});
     return {{"settings", {{"render", renderSettings}}}, {"objects", objects}};
 }
 
@@ -83,6 +95,9 @@ TEST_F(SceneRenderTest, SkyBoxAndShadowWhereTheyBelong) {
         Color shade = MeanAround(p, Px({c.shadowSide * 0.85f, 0, 0}));
         Color lit = MeanAround(p, Px({-c.shadowSide * 0.85f, 0, 0}));
         EXPECT_LT(Luma(shade), Luma(lit) * 0.8f) << "shade " << Luma(shade) << " lit " << Luma(lit);
+        // The label: glyph pixels inside its rectangle, none elsewhere.
+        EXPECT_GT(p.Share(10, 10, 150, 40, Magenta), 0.03f);
+        EXPECT_EQ(p.Share(0, 50, kWidth, kHeight, Magenta), 0.0f);
         TearDown();
         SetUp();
     }
