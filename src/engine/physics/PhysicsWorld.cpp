@@ -622,10 +622,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     }
     RebuildBody(b);
     Track(b, b->tracked, b->transform, b->gameObject);
-    for (CharacterJoint* j : Object::FindObjectsOfType<CharacterJoint>()) {
-        PhysicsJoint* pj = PhysicsAccess::Joint(j);
-        if (pj && pj->needsBodies) BuildJoint(pj);
-    }
+    jointsPending_ = true;
 }
 
 void PhysicsWorld::RebuildBody(PhysicsBody* b) {
@@ -844,7 +841,9 @@ void PhysicsWorld::AddJoint(CharacterJoint* j) {
     auto* pj = new PhysicsJoint();
     pj->joint = j;
     PhysicsAccess::Joint(j) = pj;
-    BuildJoint(pj);
+    // Built at the next step, so fields set right after AddComponent count.
+    joints_.push_back(pj);
+    jointsPending_ = true;
 }
 
 void PhysicsWorld::RemoveJoint(CharacterJoint* j) {
@@ -852,6 +851,7 @@ void PhysicsWorld::RemoveJoint(CharacterJoint* j) {
     if (!pj) return;
     DestroyJointConstraint(pj);
     PhysicsAccess::Joint(j) = nullptr;
+    joints_.erase(std::remove(joints_.begin(), joints_.end(), pj), joints_.end());
     delete pj;
 }
 
@@ -863,6 +863,7 @@ void PhysicsWorld::DestroyJointConstraint(PhysicsJoint* j) {
         if (b) b->joints.erase(std::remove(b->joints.begin(), b->joints.end(), j), b->joints.end());
     j->a = j->b = nullptr;
     j->needsBodies = true;
+    jointsPending_ = true;
 }
 
 void PhysicsWorld::BuildJoint(PhysicsJoint* pj) {
@@ -946,6 +947,11 @@ PhysicsProxy* PhysicsWorld::ProxyOf(const btCollisionObject* o, int childIndex) 
 void PhysicsWorld::Step(float dt) {
     ++steps_;
     SyncTransforms();
+    if (jointsPending_) {
+        jointsPending_ = false;
+        for (size_t i = 0; i < joints_.size(); ++i)
+            if (joints_[i]->needsBodies) BuildJoint(joints_[i]);
+    }
     for (PhysicsBody* b : dynamic_) {
         b->wasActive = b->body->isActive();
         b->preVelocity = b->body->getLinearVelocity();

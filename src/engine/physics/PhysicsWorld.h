@@ -191,6 +191,8 @@ private:
     std::vector<Tracked> tracked_;
     std::vector<PhysicsBody*> dynamic_;   // simulated dynamic bodies, parents before children
     std::vector<PhysicsEntity*> movedList_;
+    std::vector<PhysicsJoint*> joints_;
+    bool jointsPending_ = false;
     std::vector<std::unique_ptr<PhysicsProxy>> graveyard_;
     std::vector<std::unique_ptr<PhysicsBody>> bodyGraveyard_;
     std::vector<PairRecord> current_, previous_;

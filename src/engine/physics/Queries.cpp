@@ -5,7 +5,13 @@
 
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 namespace {
+
+// Bullet's default convex ray test (sub-simplex) drifts by millimetres; the GJK cast lands on
+// the surface, which a sniper's hit point needs.
+constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
 
 bool IsTriggerObject(const btCollisionObject* o) {
     return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0 &&
@@ -36,7 +42,7 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
     bool hitTriggers;
     int child = -1;
     btVector3 normal{0, 0, 0};
-    ClosestRay(uint32_t m, bool t) : mask(m), hitTriggers(t) {}
+    ClosestRay(uint32_t m, bool t) : mask(m), hitTriggers(t) { m_flags |= kRayFlags; }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return PassesFilter(proxy, mask, hitTriggers); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int c;
@@ -61,7 +67,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
     uint32_t mask;
     bool hitTriggers;
     std::vector<RayHitRecord> hits;
-    AllRays(uint32_t m, bool t) : mask(m), hitTriggers(t) {}
+    AllRays(uint32_t m, bool t) : mask(m), hitTriggers(t) { m_flags |= kRayFlags; }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return PassesFilter(proxy, mask, hitTriggers); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int c;

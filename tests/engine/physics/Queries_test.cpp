@@ -16,6 +16,7 @@ struct RayCase {
     const char* expect;  // "" for no hit
     float distance;
     Vector3 normal;
+    float tolerance = 5e-4f;
 };
 
 class RaycastTest : public PhysicsTest {
@@ -75,7 +76,8 @@ TEST_F(RaycastTest, HitsEachShapeAndHonoursMasksAndTriggers) {
         {"layer 8 excluded by a layer 9 mask", {20, 0, 20}, {0, 0, 1}, 30, Physics::LayerBit(9), hitT, "", 0, {}},
         {"layer 8 included by its own mask", {20, 0, 20}, {0, 0, 1}, inf, Physics::LayerBit(8), hitT, "Layer8", 9.0f, {0, 0, -1}},
         {"scaled box with scaled centre", {50, 0, 10}, {-1, 0, 0}, 9.0f, def, hitT, "Scaled", 8.0f, {1, 0, 0}},
-        {"rotated box edge", {50, 0, 0}, {0, 0, 1}, inf, def, hitT, "Turned", 10.0f - std::sqrt(2.0f), {}},
+        // Box edges are rounded by the 1 cm collision margin: an edge-on hit lands up to 4 mm in.
+        {"rotated box edge", {50, 0, 0}, {0, 0, 1}, inf, def, hitT, "Turned", 10.0f - std::sqrt(2.0f), {}, 5e-3f},
         {"collider under a body", {60, 0, 0}, {0, 0, 1}, inf, def, hitT, "BodyPart", 9.0f, {0, 0, -1}},
         {"zero direction", {0, 0, 0}, {0, 0, 0}, inf, def, hitT, "", 0, {}},
     };
@@ -89,9 +91,9 @@ TEST_F(RaycastTest, HitsEachShapeAndHonoursMasksAndTriggers) {
         ASSERT_TRUE(hit.collider);
         EXPECT_EQ(hit.collider->gameObject()->name(), c.expect);
         EXPECT_EQ(hit.transform.get(), hit.collider->transform());
-        EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
+        EXPECT_NEAR(hit.distance, c.distance, c.tolerance);
         Vector3 expectPoint = c.origin + c.dir.normalized() * c.distance;
-        EXPECT_NEAR(Vector3::Distance(hit.point, expectPoint), 0.0f, 2e-3f);
+        EXPECT_NEAR(Vector3::Distance(hit.point, expectPoint), 0.0f, c.tolerance);
         if (c.normal.sqrMagnitude() > 0) EXPECT_NEAR(Vector3::Distance(hit.normal, c.normal.normalized()), 0.0f, 2e-2f);
     }
 }

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PhysicsTestUtil.h"
+#include "engine/core/World.h"
+
+namespace {
+
+class BodyTest : public PhysicsTest {
+protected:
+    Rigidbody* Body(const std::string& name, Vector3 pos, Vector3 size, Transform* parent = nullptr) {
+        BoxCollider* c = Box(name, pos, size, 0, parent);
+        return c->gameObject()->AddComponent<Rigidbody>();
+    }
+};
+
+TEST_F(BodyTest, AwakeBodyFallsAndDrivesItsTransform) {
+    Rigidbody* rb = Body("Crate", {0, 10, 0}, {1, 1, 1});
+    FixedSteps(1);  // held until its start
+    EXPECT_FLOAT_EQ(rb->transform()->position().y, 10.0f);
+    FixedSteps(50);
+    // One second of free fall: about 4.9 m.
+    EXPECT_NEAR(rb->transform()->position().y, 10.0f - 4.9f, 0.25f);
+    EXPECT_NEAR(rb->velocity().y, -9.81f, 0.3f);
+    EXPECT_FALSE(rb->IsSleeping());
+}
+
+TEST_F(BodyTest, SleepingBodyFollowsItsParentUntilWoken) {
+    GameObject* character = Make("Character", {0, 5, 0});
+    Rigidbody* arm = Body("Arm", {1, 6, 0}, {0.3f, 1, 0.3f}, character->transform());
+    arm->Sleep();
+    Box("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    FixedSteps(10);
+    EXPECT_TRUE(arm->IsSleeping());
+    EXPECT_NEAR(arm->transform()->position().y, 6.0f, 1e-4f);
+
+    // The animated character walks: the sleeping arm goes along, and rays see it there.
+    for (int i = 0; i < 10; ++i) {
+        character->transform()->Translate({1, 0, 0});
+        FixedSteps(1);
+    }
+    EXPECT_NEAR(arm->transform()->position().x, 11.0f, 1e-4f);
+    EXPECT_NEAR(arm->transform()->position().y, 6.0f, 1e-4f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({11, 20, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject()->name(), "Arm");
+    EXPECT_NEAR(hit.point.y, 6.5f, 2e-3f);
+
+    // A falling crate lands on it without waking it.
+    Rigidbody* crate = Body("Crate", {11, 8, 0}, {0.5f, 0.5f, 0.5f});
+    FixedSteps(60);
+    EXPECT_TRUE(arm->IsSleeping());
+    EXPECT_NEAR(arm->transform()->position().y, 6.0f, 1e-4f);
+    EXPECT_NEAR(crate->transform()->position().y, 6.75f, 0.05f);
+
+    arm->WakeUp();
+    EXPECT_FALSE(arm->IsSleeping());
+    FixedSteps(120);
+    EXPECT_LT(arm->transform()->position().y, 1.0f);  // fell to the ground
+    character->transform()->Translate({5, 0, 0});
+    FixedSteps(1);
+    EXPECT_NEAR(character->transform()->position().x, 15.0f, 1e-4f);
+}
+
+TEST_F(BodyTest, BodyThatStartsAsleepStaysAsleepUntilAForce) {
+    LoadSceneText(R"({"objects": [
+        {"name": "Bone", "position": [0, 3, 0],
+         "components": [{"type": "CapsuleCollider", "fields": {"radius": 0.2, "height": 1}},
+                        {"type": "Rigidbody", "fields": {"startAsleep": true, "useGravity": true}}]}]})");
+    Rigidbody* rb = GameObject::Find("Bone")->GetComponent<Rigidbody>();
+    ASSERT_NE(rb, nullptr);
+    EXPECT_TRUE(rb->startAsleep());
+    FixedSteps(30);
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_NEAR(rb->transform()->position().y, 3.0f, 1e-5f);
+    rb->AddForceAtPosition({0, 0, 2}, {0, 3.4f, 0}, ForceMode::Impulse);
+    EXPECT_FALSE(rb->IsSleeping());
+    FixedSteps(10);
+    EXPECT_LT(rb->transform()->position().y, 3.0f);
+    EXPECT_GT(rb->transform()->position().z, 0.1f);
+    EXPECT_GT(std::fabs(rb->angularVelocity().x), 0.1f);  // pushed off its centre
+}
+
+struct ForceCase {
+    const char* label;
+    ForceMode mode;
+    Vector3 force;
+    float mass;
+    Vector3 expectVelocity;  // after one 0.02 s step without gravity
+};
+
+TEST_F(BodyTest, ForceModesChangeVelocityAsDocumented) {
+    const ForceCase cases[] = {
+        {"force", ForceMode::Force, {10, 0, 0}, 2, {10.0f / 2 * 0.02f, 0, 0}},
+        {"acceleration", ForceMode::Acceleration, {10, 0, 0}, 2, {10.0f * 0.02f, 0, 0}},
+        {"impulse", ForceMode::Impulse, {0, 4, 0}, 2, {0, 2, 0}},
+        {"velocity change", ForceMode::VelocityChange, {0, 0, 3}, 5, {0, 0, 3}},
+    };
+    for (const ForceCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        Rigidbody* rb = Body("Puck", {0, 0, 0}, {1, 1, 1});
+        rb->SetMass(c.mass);
+        rb->SetUseGravity(false);
+        FixedSteps(1);  // started and simulated from now on
+        rb->AddForce(c.force, c.mode);
+        FixedSteps(1);
+        EXPECT_NEAR(Vector3::Distance(rb->velocity(), c.expectVelocity), 0.0f, 1e-3f);
+    }
+}
+
+TEST_F(BodyTest, KinematicBodyPushesAndFreezeRotationHolds) {
+    Box("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    Rigidbody* pusher = Body("Pusher", {-3, 0.5f, 0}, {1, 1, 1});
+    pusher->SetIsKinematic(true);
+    Rigidbody* crate = Body("Crate", {0, 0.5f, 0}, {1, 1, 1});
+    crate->SetFreezeRotation(true);
+    FixedSteps(2);
+    for (int i = 0; i < 60; ++i) {
+        pusher->transform()->Translate({0.05f, 0, 0});
+        FixedSteps(1);
+    }
+    EXPECT_NEAR(pusher->transform()->position().x, 0.0f, 1e-3f);
+    EXPECT_GT(crate->transform()->position().x, 0.8f);
+    EXPECT_NEAR(Quaternion::Angle(crate->transform()->rotation(), Quaternion::identity()), 0.0f, 0.5f);
+    EXPECT_NEAR(pusher->velocity().x, 2.5f, 0.1f);  // 0.05 per 0.02 s step
+}
+
+TEST_F(BodyTest, RagdollHangsTogetherWhenWoken) {
+    // Upper arm pinned to the world at the shoulder, lower arm hanging from the elbow.
+    GameObject* character = Make("Character", {0, 3, 0});
+    Rigidbody* upper = Body("Upper", {0.5f, 3, 0}, {1, 0.2f, 0.2f}, character->transform());
+    Rigidbody* lower = Body("Lower", {1.5f, 3, 0}, {1, 0.2f, 0.2f}, upper->transform());
+    auto* shoulder = upper->gameObject()->AddComponent<CharacterJoint>();
+    shoulder->anchor = {-0.5f, 0, 0};
+    shoulder->swing1Limit = shoulder->swing2Limit = 170;
+    auto* elbow = lower->gameObject()->AddComponent<CharacterJoint>();
+    elbow->connectedBody = upper;
+    elbow->anchor = {-0.5f, 0, 0};
+    elbow->swing1Limit = elbow->swing2Limit = 170;
+    upper->Sleep();
+    lower->Sleep();
+    FixedSteps(20);
+    EXPECT_NEAR(lower->transform()->position().x, 1.5f, 1e-4f);
+
+    upper->WakeUp();
+    lower->WakeUp();
+    FixedSteps(150);
+    // Both swung down below the shoulder, and the elbow stayed joined.
+    Vector3 shoulderPos(0, 3, 0);
+    Vector3 upperElbow = upper->transform()->TransformPoint({0.5f, 0, 0});
+    Vector3 lowerElbow = lower->transform()->TransformPoint({-0.5f, 0, 0});
+    EXPECT_LT(upper->transform()->position().y, 2.8f);
+    EXPECT_LT(lower->transform()->position().y, 2.0f);
+    EXPECT_NEAR(Vector3::Distance(upper->transform()->TransformPoint({-0.5f, 0, 0}), shoulderPos), 0.0f, 0.05f);
+    EXPECT_NEAR(Vector3::Distance(upperElbow, lowerElbow), 0.0f, 0.05f);
+}
+
+TEST_F(BodyTest, DestroyedBodyLeavesItsCollidersStatic) {
+    Rigidbody* rb = Body("Crate", {0, 5, 0}, {1, 1, 1});
+    FixedSteps(10);
+    float y = rb->transform()->position().y;
+    EXPECT_LT(y, 5.0f);
+    Object::Destroy(rb);
+    Step(1, 0.001);
+    FixedSteps(10);
+    EXPECT_FLOAT_EQ(GameObject::Find("Crate")->transform()->position().y, y);
+    EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20));
+    EXPECT_EQ(GameObject::Find("Crate")->GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
+}
+
+class ControllerTest : public PhysicsTest {
+protected:
+    CharacterController* Walker(Vector3 pos) {
+        GameObject* go = Make("Walker", pos);
+        auto* cc = go->AddComponent<CharacterController>();
+        cc->SetRadius(0.4f);
+        cc->SetHeight(1.8f);
+        cc->SetCenter({0, 0.9f, 0});
+        return cc;
+    }
+};
+
+TEST_F(ControllerTest, StandsSlidesAlongWallsAndClimbsSteps) {
+    Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+    Box("Wall", {3, 1, 0}, {1, 2, 20});
+    Box("Kerb", {0, 0.1f, 5}, {4, 0.2f, 2});
+    Box("Ledge", {-5, 0.5f, 0}, {2, 1, 4});
+    CharacterController* cc = Walker({0, 0.5f, 0});
+    for (int i = 0; i < 30; ++i) cc->Move({0, -0.1f, 0});
+    EXPECT_TRUE(cc->isGrounded());
+    EXPECT_NEAR(cc->transform()->position().y, 0.0f, 0.05f);
+
+    // Into the wall at an angle: stops at it and slides along it.
+    for (int i = 0; i < 40; ++i) cc->Move({0.1f, -0.05f, 0.05f});
+    Vector3 p = cc->transform()->position();
+    EXPECT_NEAR(p.x, 2.5f - 0.4f, 0.05f);
+    EXPECT_GT(p.z, 1.5f);
+    EXPECT_TRUE(cc->collisionFlags() & CollisionSides);
+    EXPECT_TRUE(cc->isGrounded());
+
+    // Up the 0.2 kerb, but not up the 1 m ledge.
+    cc->transform()->SetPosition({0, 0, 2.5f});
+    for (int i = 0; i < 30; ++i) cc->Move({0, -0.05f, 0.1f});
+    EXPECT_NEAR(cc->transform()->position().y, 0.2f, 0.05f);
+    cc->transform()->SetPosition({-2, 0, 0});
+    for (int i = 0; i < 30; ++i) cc->Move({-0.1f, -0.05f, 0});
+    EXPECT_NEAR(cc->transform()->position().y, 0.0f, 0.05f);
+    EXPECT_NEAR(cc->transform()->position().x, -4.0f + 0.4f, 0.05f);
+}
+
+TEST_F(ControllerTest, FallsWhenNothingIsBelowAndIgnoresItsOwnParts) {
+    CharacterController* cc = Walker({0, 10, 0});
+    Box("Hitbox", {0, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, Physics::kCharacterLayer, cc->transform());
+    Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+    cc->Move({0, -1, 0});
+    EXPECT_FALSE(cc->isGrounded());
+    EXPECT_NEAR(cc->transform()->position().y, 9.0f, 1e-3f);
+    for (int i = 0; i < 20; ++i) cc->Move({0, -1, 0});
+    EXPECT_TRUE(cc->isGrounded());
+    EXPECT_NEAR(cc->transform()->position().y, 0.0f, 0.05f);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PhysicsTestUtil.h"
+#include "engine/core/World.h"
+#include "platform/Time.h"
+
+namespace {
+
+int g_step = 0;
+
+enum class MoverKind { PlainCollider, KinematicBody, CharacterMover, DynamicBody };
+
+// Walks its object along +X by a fixed amount before each physics step.
+class Walker : public Behaviour {
+public:
+    MoverKind kind = MoverKind::PlainCollider;
+    float perStep = 0.5f;
+    void FixedUpdate() override {
+        ++g_step;
+        if (kind == MoverKind::DynamicBody) return;  // moved by its velocity
+        if (kind == MoverKind::CharacterMover)
+            GetComponent<CharacterController>()->Move({perStep, 0, 0});
+        else
+            transform()->Translate({perStep, 0, 0});
+    }
+};
+
+class TriggerTest : public PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        g_step = 0;
+        events.clear();
+    }
+    EventRecorder* Record(GameObject* go) {
+        auto* r = go->AddComponent<EventRecorder>();
+        r->log = &events;
+        r->step = &g_step;
+        return r;
+    }
+    std::vector<PhysicsEvent> Of(const std::string& self, const std::string& kind = "") const {
+        std::vector<PhysicsEvent> out;
+        for (const auto& e : events)
+            if (e.self == self && (kind.empty() || e.kind == kind)) out.push_back(e);
+        return out;
+    }
+    std::vector<PhysicsEvent> events;
+};
+
+struct CrossingCase {
+    const char* label;
+    MoverKind kind;
+};
+
+TEST_F(TriggerTest, ObjectCrossingAZoneEntersStaysAndExitsOnce) {
+    const CrossingCase cases[] = {
+        {"collider moved by its transform", MoverKind::PlainCollider},
+        {"kinematic body moved by its transform", MoverKind::KinematicBody},
+        {"character controller", MoverKind::CharacterMover},
+        {"dynamic body moving by velocity", MoverKind::DynamicBody},
+    };
+    for (const CrossingCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        events.clear();
+        g_step = 0;
+        BoxCollider* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+        zone->SetIsTrigger(true);
+        Record(zone->gameObject());
+        GameObject* mover = Make("Mover", {-5, 0, 0});
+        mover->SetLayer(Physics::kCharacterLayer);
+        if (c.kind == MoverKind::CharacterMover) {
+            auto* cc = mover->AddComponent<CharacterController>();
+            cc->SetRadius(0.5f);
+            cc->SetHeight(1.0f);
+        } else {
+            mover->AddComponent<BoxCollider>();
+        }
+        if (c.kind == MoverKind::KinematicBody) mover->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        if (c.kind == MoverKind::DynamicBody) {
+            auto* rb = mover->AddComponent<Rigidbody>();
+            rb->SetUseGravity(false);
+            rb->SetVelocity({25, 0, 0});  // 0.5 per step
+        }
+        mover->AddComponent<Walker>()->kind = c.kind;
+        Record(mover);
+        FixedSteps(40);
+
+        auto zoneEvents = Of("Zone");
+        ASSERT_FALSE(zoneEvents.empty());
+        EXPECT_EQ(Of("Zone", "enter").size(), 1u);
+        EXPECT_EQ(Of("Zone", "exit").size(), 1u);
+        EXPECT_EQ(zoneEvents.front().kind, "enter");
+        EXPECT_EQ(zoneEvents.back().kind, "exit");
+        for (const auto& e : zoneEvents) EXPECT_EQ(e.other, "Mover");
+        // Overlap lasts while -1.5 < x < 1.5: six steps of 0.5 give five stays between enter and exit.
+        int enter = Of("Zone", "enter")[0].step, exit = Of("Zone", "exit")[0].step;
+        EXPECT_GE(exit - enter, 5);
+        EXPECT_LE(exit - enter, 7);
+        EXPECT_EQ((int)Of("Zone", "stay").size(), exit - enter - 1);
+        // The mover hears the same story.
+        EXPECT_EQ(Of("Mover", "enter").size(), 1u);
+        EXPECT_EQ(Of("Mover", "exit").size(), 1u);
+        EXPECT_EQ(Of("Mover", "stay").size(), Of("Zone", "stay").size());
+        EXPECT_TRUE(Of("Mover", "collision").empty());
+    }
+}
+
+TEST_F(TriggerTest, DisabledOrDestroyedColliderExitsAtOnce) {
+    BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->SetIsTrigger(true);
+    Record(zone->gameObject());
+    BoxCollider* guest = Box("Guest", {0, 0, 0}, {1, 1, 1});
+    Record(guest->gameObject());
+    FixedSteps(2);
+    ASSERT_EQ(Of("Zone", "enter").size(), 1u);
+
+    guest->SetEnabled(false);
+    ASSERT_EQ(Of("Zone", "exit").size(), 1u);
+    EXPECT_EQ(Of("Guest", "exit").size(), 1u);  // its own behaviour still runs
+    size_t before = events.size();
+    FixedSteps(2);
+    for (size_t i = before; i < events.size(); ++i) EXPECT_NE(events[i].other, "Guest");
+
+    guest->SetEnabled(true);
+    FixedSteps(1);
+    EXPECT_EQ(Of("Zone", "enter").size(), 2u);
+
+    Object::Destroy(guest->gameObject());
+    Step(1, 0.001);  // end of frame: the destruction takes effect, no fixed step runs
+    EXPECT_EQ(Of("Zone", "exit").size(), 2u);
+    FixedSteps(2);
+    EXPECT_EQ(Of("Zone", "exit").size(), 2u);
+}
+
+TEST_F(TriggerTest, StaticPairsWithATriggerAreReportedOnce) {
+    // A spawner volume and the waypoints inside it: neither moves and neither has a body.
+    BoxCollider* volume = Box("Volume", {0, 0, 0}, {10, 2, 10});
+    volume->SetIsTrigger(true);
+    Record(volume->gameObject());
+    for (int i = 0; i < 3; ++i) Sphere("Waypoint" + std::to_string(i), {i * 2.0f - 2, 0, 0}, 0.3f)->SetIsTrigger(true);
+    Sphere("Outside", {20, 0, 0}, 0.3f)->SetIsTrigger(true);
+    FixedSteps(5);
+    EXPECT_EQ(Of("Volume", "enter").size(), 3u);
+    EXPECT_EQ(Of("Volume", "stay").size(), 3u * 4u);
+    for (const auto& e : Of("Volume")) EXPECT_NE(e.other, "Outside");
+    // Two solid static colliders never report anything to each other.
+    Box("WallA", {50, 0, 0}, {2, 2, 2});
+    Record(Box("WallB", {50.5f, 0, 0}, {2, 2, 2})->gameObject());
+    FixedSteps(3);
+    EXPECT_TRUE(Of("WallB").empty());
+}
+
+TEST_F(TriggerTest, BehavioursOnTheBodyObjectAndOnlyEnabledOnesHearIt) {
+    BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->SetIsTrigger(true);
+    GameObject* root = Make("Root", {0, 10, 0});
+    root->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Record(root);
+    Box("Hand", {0, 10, 0}, {0.5f, 0.5f, 0.5f}, 0, root->transform());
+    EventRecorder* off = Record(Make("Silent", {0, 0, 0}));
+    off->SetEnabled(false);
+    off->gameObject()->AddComponent<SphereCollider>();
+    FixedSteps(2);
+    root->transform()->SetPosition({0, 0, 0});
+    FixedSteps(2);
+    ASSERT_EQ(Of("Root", "enter").size(), 1u);
+    EXPECT_EQ(Of("Root", "enter")[0].other, "Zone");
+    EXPECT_TRUE(Of("Silent").empty());
+}
+
+class CollisionTest : public TriggerTest {};
+
+TEST_F(CollisionTest, FallingBoxReportsOneCollisionWithContacts) {
+    BoxCollider* ground = Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    EventRecorder* groundRec = Record(ground->gameObject());
+    BoxCollider* crate = Box("Crate", {0, 2, 0}, {1, 1, 1});
+    crate->gameObject()->AddComponent<Rigidbody>();
+    EventRecorder* crateRec = Record(crate->gameObject());
+    FixedSteps(120);
+
+    ASSERT_EQ(crateRec->collisions.size(), 1u);
+    ASSERT_EQ(groundRec->collisions.size(), 1u);
+    const Collision& c = crateRec->collisions[0];
+    EXPECT_EQ(c.gameObject.get(), ground->gameObject());
+    EXPECT_EQ(c.collider.get(), ground);
+    EXPECT_FALSE(c.rigidbody);
+    ASSERT_FALSE(c.contacts.empty());
+    for (const ContactPoint& p : c.contacts) {
+        EXPECT_NEAR(p.point.y, 0.0f, 0.05f);
+        EXPECT_LE(std::fabs(p.point.x), 0.55f);
+        EXPECT_NEAR(p.normal.y, 1.0f, 0.05f);  // pushes the crate up
+        EXPECT_EQ(p.thisCollider.get(), crate);
+        EXPECT_EQ(p.otherCollider.get(), ground);
+    }
+    // Fell 1.5 m: about 5.4 m/s at impact.
+    EXPECT_LT(c.relativeVelocity.y, -4.0f);
+    const Collision& g = groundRec->collisions[0];
+    EXPECT_EQ(g.gameObject.get(), crate->gameObject());
+    ASSERT_TRUE(g.rigidbody);
+    EXPECT_NEAR(g.contacts[0].normal.y, -1.0f, 0.05f);
+    EXPECT_GT(g.relativeVelocity.y, 4.0f);
+    // Came to rest on top.
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.03f);
+}
+
+TEST_F(CollisionTest, IgnoredLayersPassThroughEachOther) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, 9);
+    BoxCollider* crate = Box("Crate", {0, 2, 0}, {1, 1, 1}, 8);
+    crate->gameObject()->AddComponent<Rigidbody>();
+    EventRecorder* rec = Record(crate->gameObject());
+    Physics::IgnoreLayerCollision(8, 9);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));
+    FixedSteps(60);
+    EXPECT_TRUE(rec->collisions.empty());
+    EXPECT_LT(crate->transform()->position().y, -2.0f);
+}
+
+TEST_F(CollisionTest, SceneSettingsSetTheMatrixAndGravity) {
+    LoadSceneText(R"({"objects": [
+        {"name": "Ground", "layer": 9, "position": [0, -0.5, 0],
+         "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
+        {"name": "Crate", "layer": 8, "position": [0, 2, 0],
+         "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "fields": {"mass": 2}}]},
+        {"name": "Drifter", "layer": 3, "position": [5, 2, 0],
+         "components": [{"type": "SphereCollider", "fields": {"radius": 0.25}}, {"type": "Rigidbody"}]}],
+        "settings": {"physics": {"ignore": [[8, 9], [40, 1]], "gravity": [1, -9.81, 0]}}})");
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(8, 9));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 9));
+    EXPECT_TRUE(Logged("skipped ignore entry", LogLevel::Error));
+    EXPECT_NEAR(Physics::gravity().x, 1.0f, 1e-6f);
+    FixedSteps(60);
+    EXPECT_LT(GameObject::Find("Crate")->transform()->position().y, -2.0f);
+    Transform* drifter = GameObject::Find("Drifter")->transform();
+    EXPECT_NEAR(drifter->position().y, 0.25f, 0.05f);
+    EXPECT_GT(drifter->position().x, 5.3f);  // sideways gravity
+    // A scene without settings gets the defaults back.
+    LoadSceneText(R"({"objects": []})", "Other");
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 9));
+    EXPECT_NEAR(Physics::gravity().x, 0.0f, 1e-6f);
+}
+
+}  // namespace
