@@ -68,7 +68,8 @@ void Selectable::Reflect(Reflector<Selectable>& r) {
     r.field("interactable", &Selectable::interactable_)
         .field("targetGraphic", &Selectable::targetGraphic)
         .field("transition", &Selectable::transition)
-        .field("colors", &Selectable::colors);
+        .field("colors", &Selectable::colors)
+        .method("SetInteractable", &Selectable::SetInteractable);
 }
 static const bool kSelectableRegistered = ::detail::RegisterType<Selectable>("Selectable");
 
@@ -112,7 +113,8 @@ void Toggle::Reflect(Reflector<Toggle>& r) {
     r.base<Selectable>()
         .field("isOn", &Toggle::isOn_)
         .field("graphic", &Toggle::graphic)
-        .field("onValueChanged", &Toggle::onValueChanged);
+        .field("onValueChanged", &Toggle::onValueChanged)
+        .method("SetIsOn", &Toggle::SetIsOn);
 }
 LONGSHOT_COMPONENT(Toggle)
 
@@ -229,7 +231,9 @@ void Slider::Reflect(Reflector<Slider>& r) {
         .field("direction", &Slider::direction)
         .field("fillRect", &Slider::fillRect)
         .field("handleRect", &Slider::handleRect)
-        .field("onValueChanged", &Slider::onValueChanged);
+        .field("onValueChanged", &Slider::onValueChanged)
+        .method("SetValue", &Slider::SetValue)
+        .method("SetNormalizedValue", &Slider::SetNormalizedValue);
 }
 LONGSHOT_COMPONENT(Slider)
 
@@ -316,7 +320,10 @@ void InputField::Reflect(Reflector<InputField>& r) {
         .field("textComponent", &InputField::textComponent)
         .field("placeholder", &InputField::placeholder)
         .field("onValueChanged", &InputField::onValueChanged)
-        .field("onEndEdit", &InputField::onEndEdit);
+        .field("onEndEdit", &InputField::onEndEdit)
+        .method("SetText", &InputField::SetText)
+        .method("ActivateInputField", &InputField::ActivateInputField)
+        .method("DeactivateInputField", &InputField::DeactivateInputField);
 }
 LONGSHOT_COMPONENT(InputField)
 

@@ -421,3 +421,53 @@ TEST_F(EventSystemTest, PointerOverUIFollowsRaycastTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventSystemTest, ControlsCanDriveEachOtherThroughBindings) {
+    std::string play = ButtonJson("Play", {0, 0});
+    play.insert(1, R"("id": "play", )");
+    std::string toggle = Element("Allow", {0, 200}, {100, 100}, R"({"type": "Image"}, {"type": "Toggle", "fields": {
+        "isOn": true, "onValueChanged": [{"target": "#play/Button", "method": "SetInteractable"}]}})");
+    LoadCanvas(play + "," + toggle);
+    auto* button = Get<Button>("Canvas/Play");
+    Tap(CenterOf("Canvas/Allow"));
+    EXPECT_FALSE(button->interactable());
+    Tap({640, 360});
+    EXPECT_TRUE(recorder()->calls.empty());
+    Tap(CenterOf("Canvas/Allow"));
+    Tap({640, 360});
+    EXPECT_EQ(recorder()->calls, (Strings{"Play"}));
+}
+
+TEST_F(EventSystemTest, SpritesComeFromContentOrTheBuiltIns) {
+    LoadCanvas(Element("Scope", {0, 0}, {720, 720}, R"({"type": "Image", "fields": {"sprite": "builtin:scope_overlay",
+        "preserveAspect": true}})"));
+    auto* img = Get<UIImage>("Canvas/Scope");
+    ASSERT_TRUE(img->sprite && img->sprite->image);
+    const Image& pic = *img->sprite->image;
+    auto alphaAt = [&](float u, float v) {  // u, v in [0, 1] from the top left
+        int x = std::min(pic.width - 1, (int)(u * pic.width)), y = std::min(pic.height - 1, (int)(v * pic.height));
+        return pic.rgba[((size_t)y * pic.width + x) * 4 + 3];
+    };
+    EXPECT_EQ(alphaAt(0.01f, 0.01f), 255);  // outside the lens
+    EXPECT_EQ(alphaAt(0.65f, 0.35f), 0);    // clear glass
+    EXPECT_GT(alphaAt(0.5f, 0.5f), 128);    // the cross at the centre
+    EXPECT_GT(alphaAt(0.5f, 0.85f), 128);   // a thick post
+
+    std::vector<ui::UIDrawItem> items;
+    ui::CollectUIDrawItems(items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].sprite, img->sprite);
+
+    ResetScene();
+    logs.clear();
+    std::string json = R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Bad", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "builtin:nope"}}]},
+        {"name": "Missing", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "sprites/none.png"}}]}]}]})";
+    LoadSceneText(json);
+    EXPECT_TRUE(Logged("builtin:nope"));
+    EXPECT_TRUE(Logged("sprites/none.png"));
+}
+
+}  // namespace
