@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/GL.h"
+#include "engine/particles/ParticleData.h"
 #include "engine/render/Shaders.h"
 #include "platform/Render.h"
 
@@ -44,6 +45,10 @@ void EffectRenderer::Collect() {
         if ((t->head() - t->tail()).sqrMagnitude() < 1e-8f) continue;
         streaks_.push_back({t->head(), t->tail(), std::max(t->width, 0.001f), t->color, t->gameObject()->layer()});
     }
+    particles::ForEachParticle([this](const ParticleEmitter& e, const ParticleView& p) {
+        if (p.size <= 0 || p.color.a <= 0.0f) return;
+        billboards_.push_back({p.position, p.size, 0, p.color, e.blend == ParticleBlend::Additive, e.gameObject()->layer()});
+    });
 }
 
 void EffectRenderer::Quad(Vector3 c0, Vector3 c1, Vector3 c2, Vector3 c3, const Color& color, bool additive, bool streak) {

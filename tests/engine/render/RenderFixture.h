@@ -35,8 +35,10 @@ float Luma(const Color& c);
 
 /// The engine started offscreen once per test program; an empty world per test.
 class OffscreenEngineTest : public ::testing::Test {
+public:
+    static constexpr int kWidth = 320, kHeight = 240;  ///< the test screen
+
 protected:
-    static constexpr int kWidth = 320, kHeight = 240;
     void SetUp() override;
     void TearDown() override;
     /// Builds a scene from JSON text ({"objects": [...], "settings": {...}}) and wakes it.
