@@ -4,6 +4,25 @@
 
 LONGSHOT_COMPONENT(PushMessageListener)
 
+namespace {
+// The sender text comes from outside the game: control characters are shown escaped, so a
+// message cannot forge extra lines in the log.
+std::string Printable(const std::string& text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += (char)c;
+        }
+    }
+    return out;
+}
+}  // namespace
+
 void PushMessageListener::Start() {
     service_ = PushMessaging::Instance();
     if (!service_) {
@@ -29,5 +48,5 @@ void PushMessageListener::OnTokenReceived(const std::string& /*token*/) {
 }
 
 void PushMessageListener::OnMessageReceived(const PushMessage& message) {
-    Debug::Log("Received a new message from: " + message.from);
+    Debug::Log("Received a new message from: " + Printable(message.from));
 }

@@ -41,6 +41,16 @@ TEST_F(PushMessageListenerTest, LogsTheSenderOfEachMessage) {
     EXPECT_EQ(lines[1].second, "Received a new message from: ");
 }
 
+TEST_F(PushMessageListenerTest, SenderCannotForgeLogLines) {
+    Installed<ManualPush, PushMessaging> install(&push);
+    MakeListener();
+    ServiceLog log;
+    push.SendMessage("Zarn\nERROR: fake line\r");
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].second, "Received a new message from: Zarn\\x0aERROR: fake line\\x0d");
+}
+
 TEST_F(PushMessageListenerTest, DestroyedListenerIsUnsubscribed) {
     Installed<ManualPush, PushMessaging> install(&push);
     PushMessageListener* listener = MakeListener();
