@@ -24,7 +24,9 @@
 #include "platform/Reflect.h"
 
 namespace ui {
+/// Loaded TrueType faces of a font (engine side).
 struct FontFaces;
+/// Cached layout of a Text (engine side).
 struct TextCache;
 }  // namespace ui
 
@@ -312,7 +314,9 @@ public:
 
 protected:
     Selectable() = default;
+    /// The designer's interactable flag.
     bool interactable_ = true;
+    /// A pointer holds the control down.
     bool pressed_ = false;
 };
 
