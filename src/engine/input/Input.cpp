@@ -42,6 +42,7 @@ struct State {
     float horizontal = 0, vertical = 0;  // smoothed keyboard axes
     float horizontalRaw = 0, verticalRaw = 0;
     std::set<std::string, std::less<>> reportedAxes;
+    bool cancelPending = false;
 };
 
 State& S() {
@@ -167,6 +168,24 @@ void OnKey(const InputEvent& e, bool down) {
     }
 }
 
+// Turns every live touch into a cancelled one and lets go of every key and button.
+void ApplyCancel() {
+    auto& s = S();
+    s.cancelPending = false;
+    for (auto& t : s.touches) {
+        if (t.touch.phase == TouchPhase::Ended || t.touch.phase == TouchPhase::Canceled) continue;
+        t.touch.phase = TouchPhase::Canceled;
+        t.endPending = false;
+    }
+    for (int k = 0; k < kKeySlots; ++k)
+        if (s.keyHeld[k]) {
+            s.keyHeld[k] = false;
+            s.keyUp[k] = true;
+        }
+    s.pointerMouseHeld = false;
+    for (int b = 0; b < kMouseButtons; ++b) SetMouseButton(b, false);
+}
+
 void StartFrame() {
     auto& s = S();
     auto& v = s.touches;
@@ -192,6 +211,7 @@ void StartFrame() {
     s.typed.clear();
     s.back = false;
     s.anyDown = false;
+    if (s.cancelPending) ApplyCancel();
 }
 
 float KeyAxis(KeyCode plusA, KeyCode plusB, KeyCode minusA, KeyCode minusB) {
@@ -273,6 +293,8 @@ bool PointerPosition(int pointerId, Vector2& out) {
     }
     return false;
 }
+
+void CancelAll() { S().cancelPending = true; }
 
 void ProcessFrame() {
     auto& s = S();

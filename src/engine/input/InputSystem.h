@@ -23,6 +23,11 @@ bool IsPointerDown(int pointerId);
 /// Last known position of a pointer (the mouse position for 0), or nothing when never seen.
 bool PointerPosition(int pointerId, Vector2& out);
 
+/// Takes every touch away at the next input phase (phase Canceled) and releases held keys and
+/// mouse buttons: the window calls it when it loses focus or the app is paused, so no press
+/// stays held. The UI drops the presses without clicks.
+void CancelAll();
+
 /// Drains the queue into the state now (the input phase does this every frame).
 void ProcessFrame();
 /// Forgets every touch, key and axis value (tests, new runs).

@@ -193,6 +193,15 @@ const bool g_queryInstalled = [] {
     return true;
 }();
 
+// Presses whose pointer the input state no longer holds (cancelled, reset) end without a click.
+void DropLostPointers() {
+    auto& s = S();
+    std::vector<PointerState> lost;
+    for (const auto& p : s.pointers)
+        if (!input::IsPointerDown(p.id)) lost.push_back(p);
+    for (auto& p : lost) Release(p, p.lastPosition, false);
+}
+
 }  // namespace
 
 const PointerOutcome& LastPress(int pointerId) { return Outcome(S().presses, pointerId); }
@@ -213,6 +222,7 @@ void ProcessUIFrame() {
             default: break;
         }
     }
+    DropLostPointers();
     RefreshControls();
 }
 

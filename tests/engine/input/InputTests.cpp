@@ -318,3 +318,30 @@ TEST_F(InputTest, UnknownAxisReadsZeroAndIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputTest, CancelTakesEveryTouchAndKeyAway) {
+    Down(0, 10, 10);
+    Down(4, 300, 300);
+    Key(KeyCode::W, true);
+    Step();
+    input::CancelAll();
+    Step();
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Canceled);
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::W));
+    EXPECT_FALSE(Input::GetKey(KeyCode::W));
+    EXPECT_FALSE(input::IsPointerDown(4));
+    Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+    // A late release of a cancelled finger changes nothing.
+    Up(4, 300, 300);
+    Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "UiTestSupport.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/UIDraw.h"
 #include "platform/Input.h"
 
@@ -468,6 +469,24 @@ TEST_F(EventSystemTest, SpritesComeFromContentOrTheBuiltIns) {
     LoadSceneText(json);
     EXPECT_TRUE(Logged("builtin:nope"));
     EXPECT_TRUE(Logged("sprites/none.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventSystemTest, ACancelledPressEndsWithoutAClick) {
+    LoadCanvas(ButtonJson("B", {0, 0}, "", "", R"({"type": "EventTrigger", "fields": {
+        "onPointerUp": [{"target": "#rec", "method": "Record", "arg": "up"}]}})"));
+    Pointer(InputEventType::PointerDown, 0, {640, 360});
+    Step();
+    EXPECT_TRUE(Get<Button>("Canvas/B")->isPressed());
+    input::CancelAll();
+    Step();
+    EXPECT_FALSE(Get<Button>("Canvas/B")->isPressed());
+    Pointer(InputEventType::PointerUp, 0, {640, 360});
+    Step();
+    EXPECT_EQ(recorder()->calls, (Strings{"up"}));
 }
 
 }  // namespace
