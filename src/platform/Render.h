@@ -2,12 +2,16 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Math.h"
 #include "platform/Mesh.h"
 #include "platform/Object.h"
 #include "platform/Reflect.h"
+
+class Animator;
+class Rigidbody;
 
 /// How a camera prepares its viewport before drawing.
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, DepthOnly = 3, Nothing = 4 };
@@ -171,4 +175,85 @@ public:
 private:
     Vector3 head_, tail_;
     bool moved_ = false;
+};
+
+/// Poses a low-poly humanoid from its Animator's state (idle, walk, run, shoot, die) by turning
+/// the limb pivots. Once a ragdoll body of the character is awake the physics owns the limbs
+/// and the poser lets go of them for good.
+class HumanoidPoser : public Behaviour {
+public:
+    Ref<Animator> animator;       ///< state source; empty: the Animator on this object or a parent
+    Ref<Transform> hips;          ///< body root, raised and lowered, tipped over on death
+    Ref<Transform> spine;         ///< chest pivot (leans and breathes)
+    Ref<Transform> head;          ///< head pivot
+    Ref<Transform> leftArm;       ///< left shoulder pivot
+    Ref<Transform> rightArm;      ///< right shoulder pivot
+    Ref<Transform> leftForearm;   ///< left elbow pivot (optional)
+    Ref<Transform> rightForearm;  ///< right elbow pivot (optional)
+    Ref<Transform> leftLeg;       ///< left hip joint pivot
+    Ref<Transform> rightLeg;      ///< right hip joint pivot
+    Ref<Transform> leftShin;      ///< left knee pivot (optional)
+    Ref<Transform> rightShin;     ///< right knee pivot (optional)
+    float stride = 28;            ///< leg swing of a walk, degrees each way (a run swings more)
+    float armSwing = 22;          ///< arm swing of a walk, degrees each way
+    float bob = 0.04f;            ///< up and down of the hips per step, units
+
+    /// Which pose a state name asks for.
+    enum class PoseKind { Idle, Walk, Run, Shoot, Die };
+    /// The pose of a state by its name ("walk", "Run_fast", "shoot"...; anything else is idle).
+    static PoseKind KindOf(std::string_view stateName);
+    /// True once an awake ragdoll body has taken the limbs over.
+    bool releasedToPhysics() const { return released_; }
+
+    /// Registers the designer fields.
+    static void Reflect(Reflector<HumanoidPoser>& r);
+    /// Records the rest pose and finds the animator and ragdoll bodies.
+    void Start() override;
+    /// Poses the limbs after animation has advanced.
+    void LateUpdate() override;
+
+private:
+    static constexpr int kPivots = 11;
+    Transform* Pivot(int i) const;
+    Quaternion rest_[kPivots];
+    Vector3 hipsRest_;
+    std::vector<Ref<Rigidbody>> bodies_;
+    bool started_ = false;
+    bool released_ = false;
+    float deadTime_ = -1;  // seconds since the animator was switched off, -1 while alive
+};
+
+/// Moves the parts of a rifle model from its Animator's state: recoil kick ("Shoot"), the bolt
+/// handle worked back and forth ("Bolt"), the magazine taken out and put back ("Reload"), by
+/// the state's normalised time. Put it on a child of the object the rifle script sways.
+class RiflePoser : public Behaviour {
+public:
+    Ref<Animator> animator;      ///< state source; empty: the Animator on this object or a parent
+    Ref<Transform> model;        ///< what kicks (empty: this object)
+    Ref<Transform> bolt;         ///< bolt handle (optional)
+    Ref<Transform> magazine;     ///< magazine (optional)
+    float kickDistance = 0.06f;  ///< recoil travel backward, units
+    float kickAngle = 7;         ///< recoil muzzle rise, degrees
+    float boltTravel = 0.07f;    ///< bolt pull, units backward
+    float boltLift = 60;         ///< bolt handle turn before the pull, degrees
+    float magazineDrop = 0.18f;  ///< magazine travel down, units
+    float reloadTilt = 18;       ///< roll of the rifle while reloading, degrees
+
+    /// Which motion a state name asks for.
+    enum class Motion { Rest, Shoot, Bolt, Reload };
+    /// The motion of a state by its name (containing "shoot" or "fire", "bolt", "reload").
+    static Motion MotionOf(std::string_view stateName);
+
+    /// Registers the designer fields.
+    static void Reflect(Reflector<RiflePoser>& r);
+    /// Records the rest positions.
+    void Start() override;
+    /// Moves the parts after animation has advanced.
+    void LateUpdate() override;
+
+private:
+    Transform* Model() const;
+    Vector3 modelPos_, boltPos_, magPos_;
+    Quaternion modelRot_, boltRot_, magRot_;
+    bool started_ = false;
 };

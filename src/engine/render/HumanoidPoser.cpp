@@ -1,0 +1,177 @@
+// Procedural character poses. Angles are offsets from the rest pose recorded at Start; a
+// positive swing moves a hanging limb forward (toward the character's +Z).
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/Animation.h"
+#include "platform/Debug.h"
+#include "platform/Physics.h"
+#include "platform/Render.h"
+#include "platform/Time.h"
+
+namespace {
+
+enum Pivot { kHips, kSpine, kHead, kLeftArm, kRightArm, kLeftForearm, kRightForearm, kLeftLeg, kRightLeg, kLeftShin, kRightShin };
+
+struct Pose {
+    Vector3 euler[11];  // offsets per pivot, Euler degrees
+    Vector3 hips;       // offset of the hips position
+};
+
+constexpr float kTwoPi = 2.0f * Mathf::PI;
+
+float Fract(float t) { return t - std::floor(t); }
+
+// Forward swing of a hanging limb is a negative turn about its X axis.
+Vector3 Swing(float forward, float yaw = 0, float roll = 0) { return {-forward, yaw, roll}; }
+
+bool Contains(const std::string& lower, const char* word) { return lower.find(word) != std::string::npos; }
+
+Pose Blend(const Pose& a, const Pose& b, float w) {
+    Pose p;
+    for (int i = 0; i < 11; ++i) p.euler[i] = Vector3::LerpUnclamped(a.euler[i], b.euler[i], w);
+    p.hips = Vector3::LerpUnclamped(a.hips, b.hips, w);
+    return p;
+}
+
+Pose Compute(HumanoidPoser::PoseKind kind, float t, const HumanoidPoser& h, float hipsHeight) {
+    Pose p;
+    const float phase = Fract(t) * kTwoPi;
+    const float s = std::sin(phase);
+    switch (kind) {
+        case HumanoidPoser::PoseKind::Idle: {
+            float breath = std::sin(phase);
+            p.euler[kSpine] = Swing(1.5f * breath);
+            p.euler[kLeftArm] = Swing(2.0f * breath, 0, -4);
+            p.euler[kRightArm] = Swing(2.0f * breath, 0, 4);
+            p.euler[kHead] = {0, 6.0f * std::sin(phase * 0.5f), 0};
+            p.hips = {0, -0.005f * (1 - std::cos(phase)), 0};
+            break;
+        }
+        case HumanoidPoser::PoseKind::Walk:
+        case HumanoidPoser::PoseKind::Run: {
+            const bool run = kind == HumanoidPoser::PoseKind::Run;
+            const float legs = h.stride * (run ? 1.6f : 1.0f);
+            const float arms = h.armSwing * (run ? 1.8f : 1.0f);
+            p.euler[kLeftLeg] = Swing(legs * s);
+            p.euler[kRightLeg] = Swing(-legs * s);
+            // The knee bends while its leg comes forward off the ground.
+            p.euler[kLeftShin] = Swing(-legs * (run ? 1.4f : 1.0f) * std::max(0.0f, std::cos(phase)));
+            p.euler[kRightShin] = Swing(-legs * (run ? 1.4f : 1.0f) * std::max(0.0f, -std::cos(phase)));
+            p.euler[kLeftArm] = Swing(-arms * s, 0, -4);
+            p.euler[kRightArm] = Swing(arms * s, 0, 4);
+            p.euler[kLeftForearm] = Swing(run ? 70.0f : 15.0f);
+            p.euler[kRightForearm] = Swing(run ? 70.0f : 15.0f);
+            p.euler[kSpine] = Swing(run ? 12.0f : 2.0f, 4.0f * s);
+            p.hips = {0, -h.bob * (run ? 2.0f : 1.0f) * 0.5f * (1 - std::cos(2 * phase)), 0};
+            break;
+        }
+        case HumanoidPoser::PoseKind::Shoot: {
+            // Rifle up at the shoulder; every loop begins with a kick that lifts the arms.
+            float kick = std::exp(-Fract(t) * 12.0f);
+            p.euler[kRightArm] = Swing(82.0f + 8.0f * kick, -12, 0);
+            p.euler[kLeftArm] = Swing(72.0f + 8.0f * kick, 28, 0);
+            p.euler[kRightForearm] = Swing(10);
+            p.euler[kLeftForearm] = Swing(25);
+            p.euler[kSpine] = Swing(-3.0f * kick, -8, 0);
+            p.euler[kHead] = Swing(4, 8, 0);
+            p.euler[kLeftLeg] = Swing(8);
+            p.euler[kRightLeg] = Swing(-6);
+            break;
+        }
+        case HumanoidPoser::PoseKind::Die: {
+            // Fall onto the back: the body tips over its heels while the hips drop to the ground.
+            float d = Mathf::Clamp01(t);
+            d = d * d * (3 - 2 * d);
+            p.euler[kHips] = {-88.0f * d, 0, 0};
+            p.hips = {0, -(hipsHeight - 0.18f) * d, -0.3f * d};
+            p.euler[kLeftArm] = Swing(30.0f * d, 0, -70.0f * d);
+            p.euler[kRightArm] = Swing(30.0f * d, 0, 70.0f * d);
+            p.euler[kHead] = Swing(-15.0f * d);
+            p.euler[kLeftLeg] = Swing(12.0f * d, 0, -8.0f * d);
+            p.euler[kRightLeg] = Swing(5.0f * d, 0, 8.0f * d);
+            p.euler[kLeftShin] = Swing(-20.0f * d);
+            break;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+void HumanoidPoser::Reflect(Reflector<HumanoidPoser>& r) {
+    r.field("animator", &HumanoidPoser::animator)
+        .field("hips", &HumanoidPoser::hips)
+        .field("spine", &HumanoidPoser::spine)
+        .field("head", &HumanoidPoser::head)
+        .field("leftArm", &HumanoidPoser::leftArm)
+        .field("rightArm", &HumanoidPoser::rightArm)
+        .field("leftForearm", &HumanoidPoser::leftForearm)
+        .field("rightForearm", &HumanoidPoser::rightForearm)
+        .field("leftLeg", &HumanoidPoser::leftLeg)
+        .field("rightLeg", &HumanoidPoser::rightLeg)
+        .field("leftShin", &HumanoidPoser::leftShin)
+        .field("rightShin", &HumanoidPoser::rightShin)
+        .field("stride", &HumanoidPoser::stride)
+        .field("armSwing", &HumanoidPoser::armSwing)
+        .field("bob", &HumanoidPoser::bob);
+}
+LONGSHOT_COMPONENT(HumanoidPoser)
+
+HumanoidPoser::PoseKind HumanoidPoser::KindOf(std::string_view name) {
+    std::string n(name);
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    if (Contains(n, "die") || Contains(n, "dead") || Contains(n, "death")) return PoseKind::Die;
+    if (Contains(n, "shoot") || Contains(n, "fire") || Contains(n, "aim")) return PoseKind::Shoot;
+    if (Contains(n, "run") || Contains(n, "flee")) return PoseKind::Run;
+    if (Contains(n, "walk")) return PoseKind::Walk;
+    return PoseKind::Idle;
+}
+
+Transform* HumanoidPoser::Pivot(int i) const {
+    const Ref<Transform>* refs[kPivots] = {&hips, &spine, &head, &leftArm, &rightArm, &leftForearm,
+                                           &rightForearm, &leftLeg, &rightLeg, &leftShin, &rightShin};
+    return i >= 0 && i < kPivots ? refs[i]->get() : nullptr;
+}
+
+void HumanoidPoser::Start() {
+    for (int i = 0; i < kPivots; ++i)
+        if (Transform* t = Pivot(i)) rest_[i] = t->localRotation();
+    if (Transform* h = hips.get()) hipsRest_ = h->localPosition();
+    if (!animator) animator = GetComponentInParent<Animator>();
+    if (!animator) Debug::LogWarning("HumanoidPoser on \"" + name() + "\" has no Animator; it keeps the rest pose");
+    for (Rigidbody* rb : GetComponentsInChildren<Rigidbody>(true)) bodies_.push_back(rb);
+    started_ = true;
+}
+
+void HumanoidPoser::LateUpdate() {
+    if (!started_ || released_) return;
+    for (const Ref<Rigidbody>& rb : bodies_)
+        if (rb && rb->isActiveAndEnabled() && !rb->isKinematic() && !rb->IsSleeping()) {
+            // The ragdoll has the limbs now; touching them again would fight the physics.
+            released_ = true;
+            return;
+        }
+    Animator* a = animator.get();
+    if (!a) return;
+    const float hipsHeight = hipsRest_.y;
+    Pose pose;
+    if (!a->isActiveAndEnabled()) {
+        // The kill signal without a ragdoll to catch the body: fall down by ourselves.
+        if (deadTime_ < 0) deadTime_ = 0;
+        deadTime_ += Time::deltaTime();
+        pose = Compute(PoseKind::Die, deadTime_ / 1.0f, *this, hipsHeight);
+    } else {
+        deadTime_ = -1;
+        AnimatorStateInfo cur = a->GetCurrentStateInfo();
+        pose = Compute(KindOf(cur.name), cur.normalizedTime, *this, hipsHeight);
+        if (a->IsInTransition()) {
+            AnimatorStateInfo next = a->GetNextStateInfo();
+            pose = Blend(pose, Compute(KindOf(next.name), next.normalizedTime, *this, hipsHeight), Mathf::Clamp01(a->blendWeight()));
+        }
+    }
+    for (int i = 0; i < kPivots; ++i)
+        if (Transform* t = Pivot(i)) t->SetLocalRotation(rest_[i] * Quaternion::Euler(pose.euler[i]));
+    if (Transform* h = hips.get()) h->SetLocalPosition(hipsRest_ + pose.hips);
+}
