@@ -397,7 +397,8 @@ AWNINGS = ["awning_red", "awning_green", "awning_blue", "awning_yellow"]
 # Vantage: the player's tower stands on the north edge of the block south of the square.
 TOWER_FLOORS = 9
 TOWER_LOT = (-6.0, 6.0, -PITCH + 3.0, -PITCH + BLOCK / 2 - PAVE)  # x0, x1, z0, z1
-TOWER_PARAPET = 0.7
+TOWER_PARAPET = 0.5   # low enough to look down over it from the vantage
+VANTAGE_SETBACK = 0.6  # from the roof edge to where the player stands
 
 
 class Building:
@@ -470,8 +471,8 @@ class Building:
                 out.append(deco_box("Shop_" + label, (px, 1.55, pz), (along, 2.0, 0.1), mat("shop_glass"),
                                     rot=(0, yaw, 0), shadows=False))
                 ax, az = ox + nx * 0.75, oz + nz * 0.75
-                out.append(deco_box("Awning_" + label, (ax, 2.95, az), (along + 0.4, 0.08, 1.5), awning,
-                                    rot=(14, yaw, 0)))
+                out.append(solid_box("Awning_" + label, (ax, 2.95, az), (along + 0.4, 0.08, 1.5), awning,
+                                     rot=(14, yaw, 0)))
             else:
                 px, pz = ox + nx * 0.05, oz + nz * 0.05
                 out.append(deco_box("Door_" + label, (px, 1.3, pz), (1.3, 2.3, 0.1), mat("door"), rot=(0, yaw, 0)))
@@ -957,7 +958,7 @@ def town():
                 label = "Block_%s%s" % ({-PITCH: "S", 0: "", PITCH: "N"}[cz], {-PITCH: "W", 0: "", PITCH: "E"}[cx])
                 blocks.append(buildings_block(label, cx, cz, brng))
     tz1 = TOWER_LOT[3]
-    vantage = empty("Vantage", pos=(0, vantage_y, tz1 - 0.8))
+    vantage = empty("Vantage", pos=(0, vantage_y, tz1 - VANTAGE_SETBACK))
     children = [
         vantage,
         roads(Rng(2)),
@@ -1074,7 +1075,8 @@ def humanoid(name, outfit, tag, head_tag, target=False):
 
 def character_extras():
     """Components on the character's root besides the animator (navigation, posing)."""
-    return []
+    return [comp("NavAgent", speed=1.4, acceleration=6, angularSpeed=360, stoppingDistance=0.2, radius=0.3,
+                 height=1.8)]
 
 
 OUTFITS = {
@@ -1180,12 +1182,56 @@ def dump_prefab(o):
 
 
 def dump_scene(name, settings, objects):
-    lines = ["{", '"name": %s,' % compact(name), '"settings": %s,' % json.dumps(settings, indent=2),
-             '"objects": [']
+    members = ",\n".join("  %s: %s" % (compact(k), compact(v)) for k, v in settings.items())
+    lines = ["{", '"name": %s,' % compact(name), '"settings": {\n' + members + "\n},", '"objects": [']
     lines.append(",\n".join(dump_object(o, 2) for o in objects))
     lines.append("]")
     lines.append("}")
     return "\n".join(lines) + "\n"
+
+
+# ---------------------------------------------------------------------------------------------
+# The sandbox scene: the town, a sun, a few people walking about and a camera on the tower.
+
+SANDBOX_PEOPLE = [
+    ("pedestrian_a", (-4.0, -14.5)), ("pedestrian_b", (5.0, -15.5)), ("pedestrian_c", (-15.5, -5.0)),
+    ("pedestrian_a", (15.5, 3.0)), ("pedestrian_b", (-3.0, 15.5)), ("pedestrian_c", (12.0, -12.0)),
+    ("target_a", (-9.0, -3.5)), ("target_b", (6.5, 9.5)), ("pedestrian_a", (-12.0, 12.0)),
+    ("pedestrian_b", (2.0, -6.0)),
+]
+
+RENDER_SETTINGS = {
+    "skyTop": "#4f86c6", "skyHorizon": "#cfdde8", "skyGround": "#8a8c84",
+    "ambientSky": "#8ea4c0", "ambientGround": "#6a5f50", "ambientIntensity": 0.9,
+    "fog": True, "fogColor": "#cfdde8", "fogStart": 70, "fogDensity": 0.006,
+    "shadows": True, "shadowDistance": 140, "shadowMapSize": 2048,
+}
+
+NAV_SETTINGS = {"agentRadius": 0.3, "agentHeight": 1.8, "agentMaxClimb": 0.4, "agentMaxSlope": 45,
+                "cellSize": 0.2, "cellHeight": 0.1, "tileSize": 64}
+
+SUN_EULER = (48, 28, 0)
+EYE_HEIGHT = 1.6
+
+
+def sandbox_scene():
+    vantage = (0, TOWER_FLOORS * FLOOR + 0.4 + CURB, TOWER_LOT[3] - VANTAGE_SETBACK)
+    objects = [
+        obj("Sun", rot=SUN_EULER, components=[comp("Light", intensity=1.15, shadows=True, shadowStrength=0.7)]),
+        {"prefab": "town", "id": "town", "name": "Town"},
+        obj("SandboxCamera", pos=(vantage[0], vantage[1] + EYE_HEIGHT, vantage[2]), rot=(18, 0, 0), tag="MainCamera",
+            components=[comp("Camera", fieldOfView=50, nearClipPlane=0.2, farClipPlane=700),
+                        comp("SandboxCamera")]),
+    ]
+    people = []
+    for i, (prefab, (x, z)) in enumerate(SANDBOX_PEOPLE):
+        o = {"prefab": prefab, "name": "Walker_%d" % i, "position": vec(x, CURB + 0.05, z),
+             "rotation": vec(0, (i * 137) % 360, 0),
+             "components": [comp("SandboxWalker", pointsRoot="#town>Spots")]}
+        people.append(o)
+    objects.append(obj("People", children=people))
+    settings = {"navigation": NAV_SETTINGS, "physics": {"gravity": [0, -9.81, 0]}, "render": RENDER_SETTINGS}
+    return dump_scene("Sandbox", settings, objects)
 
 
 def outputs():
@@ -1197,6 +1243,7 @@ def outputs():
     for name in OUTFITS:
         files[os.path.join(prefabs, name + ".json")] = dump_prefab(character(name))
     files[os.path.join(prefabs, "rifle_sniper.json")] = dump_prefab(rifle())
+    files[os.path.join(CONTENT, "scenes", "Sandbox.json")] = sandbox_scene()
     return files
 
 
