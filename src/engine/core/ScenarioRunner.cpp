@@ -74,7 +74,10 @@ ScenarioRunner& ScenarioRunner::Get() {
 
 void ScenarioRunner::CaptureLog() {
     if (sink_) return;
-    sink_ = Debug::AddSink([this](LogLevel l, std::string_view m) { lines_.emplace_back(l, std::string(m)); });
+    sink_ = Debug::AddSink([this](LogLevel l, std::string_view m) {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        lines_.emplace_back(l, std::string(m));
+    });
 }
 
 bool ScenarioRunner::Load(const std::string& file, int launch) {
@@ -261,7 +264,8 @@ const bool kSteps = [] {
         std::string level = s.value("level", std::string("any"));
         bool absent = s.value("absent", false);
         int count = 0;
-        for (auto& [l, m] : ScenarioRunner::Get().logLines()) {
+        const auto lines = ScenarioRunner::Get().logLines();
+        for (auto& [l, m] : lines) {
             bool lv = level == "any" || (level == "info" && l == LogLevel::Info) ||
                       (level == "warning" && l == LogLevel::Warning) || (level == "error" && l == LogLevel::Error);
             if (lv && m.find(text) != std::string::npos) ++count;
@@ -296,6 +300,20 @@ const bool kSteps = [] {
         bool want = s.value("exists", true);
         bool is = FindObjectByPath(path) != nullptr;
         if (is != want) return "\"" + path + "\" " + (is ? "exists" : "does not exist");
+        return std::nullopt;
+    });
+    RegisterScenarioCheck("expectDataFile", [](const json& s) -> std::optional<std::string> {
+        std::string path;
+        if (auto e = DataPath(s, path)) return *e;
+        bool want = s.value("exists", true);
+        std::error_code ec;
+        bool is = std::filesystem::exists(path, ec);
+        if (is != want) return path + (is ? " exists" : " does not exist");
+        if (is && s.contains("contains")) {
+            auto text = ReadTextFile(path);
+            std::string needle = s["contains"].get<std::string>();
+            if (!text || text->find(needle) == std::string::npos) return path + " does not contain \"" + needle + "\"";
+        }
         return std::nullopt;
     });
     RegisterScenarioCheck("expectPref", [](const json& s) -> std::optional<std::string> {

@@ -1,5 +1,6 @@
 // Runs a scenario file's steps, one frame at a time, from the frame's input phase (engine side).
 #pragma once
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ public:
     const std::string& startScene() const { return startScene_; }
     /// Runs steps until one needs more frames (called at the start of each frame).
     void Tick();
-    /// Every log line seen since start-up.
-    const std::vector<std::pair<LogLevel, std::string>>& logLines() const { return lines_; }
+    /// Every log line seen since start-up (a copy: lines may arrive from a worker thread).
+    std::vector<std::pair<LogLevel, std::string>> logLines() const {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        return lines_;
+    }
     /// Starts capturing log lines.
     void CaptureLog();
 
@@ -41,6 +45,7 @@ private:
     std::string startScene_;
     int sink_ = 0;
     std::vector<std::pair<LogLevel, std::string>> lines_;
+    mutable std::mutex linesMutex_;
     struct StepState;
     nlohmann::json scratch_;
     uint64_t stepStartFrame_ = 0;

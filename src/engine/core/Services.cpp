@@ -32,7 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 struct LogState {
-    std::mutex mutex;
+    // Sinks run under the lock, so a line from the analytics worker never races the main thread's;
+    // recursive so that a sink which logs does not deadlock.
+    std::recursive_mutex mutex;
     std::vector<std::pair<int, Debug::Sink>> sinks;
     int nextId = 1;
     bool toStderr = true;
@@ -46,9 +48,8 @@ LogState& LogStore() {
 
 void Debug::Write(LogLevel level, std::string_view message) {
     LogState& s = LogStore();
-    std::vector<Sink> sinks;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<std::recursive_mutex> lock(s.mutex);
         if (s.toStderr) {
             const char* prefix = level == LogLevel::Error ? "ERROR: " : (level == LogLevel::Warning ? "WARNING: " : "");
             std::fprintf(stderr, "%s%.*s\n", prefix, (int)message.size(), message.data());
@@ -58,32 +59,33 @@ void Debug::Write(LogLevel level, std::string_view message) {
             std::fprintf(s.file, "%s %.*s\n", tag, (int)message.size(), message.data());
             std::fflush(s.file);
         }
-        for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
+        // Copy: a sink may add or remove sinks.
+        auto sinks = s.sinks;
+        for (auto& [id, sink] : sinks) sink(level, message);
     }
-    for (auto& sink : sinks) sink(level, message);
 }
 void Debug::Log(std::string_view m) { Write(LogLevel::Info, m); }
 void Debug::LogWarning(std::string_view m) { Write(LogLevel::Warning, m); }
 void Debug::LogError(std::string_view m) { Write(LogLevel::Error, m); }
 int Debug::AddSink(Sink sink) {
     LogState& s = LogStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.sinks.emplace_back(s.nextId, std::move(sink));
     return s.nextId++;
 }
 void Debug::RemoveSink(int id) {
     LogState& s = LogStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     std::erase_if(s.sinks, [id](auto& p) { return p.first == id; });
 }
 void Debug::SetStderr(bool on) {
     LogState& s = LogStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.toStderr = on;
 }
 void Debug::SetLogFile(const std::string& path) {
     LogState& s = LogStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (s.file) std::fclose(s.file);
     s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
 }

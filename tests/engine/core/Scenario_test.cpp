@@ -35,6 +35,7 @@ TEST_F(ScenarioTest, WaitUntilTimesOutWithWhatItSaw) {
 }
 
 TEST_F(ScenarioTest, ExpectLogSeesLinesAndTheirLevels) {
+    ScenarioRunner::Get().CaptureLog();
     Debug::LogWarning("Game loose being called multiple times !");
     EXPECT_TRUE(RunSteps(R"([{"do": "expectLog", "contains": "multiple times", "level": "warning"},
                              {"do": "expectLog", "contains": "multiple times", "level": "error", "absent": true}])"));
