@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/AtomicFile.h"
+#include "platform/Files.h"
 #include "core/SaveData.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "core/AtomicFile.h"
+#include "platform/Files.h"
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
 #include "core/CoreTestSupport.h"

@@ -1,11 +1,7 @@
 #include "engine/core/Json.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/Files.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -58,47 +54,5 @@ std::optional<std::string> ReadTextFile(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t off = 0;
-    bool ok = true;
-    while (off < data.size()) {
-        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "cannot write " + tmp + ": " + std::strerror(errno);
-            ok = false;
-            break;
-        }
-        off += (size_t)n;
-    }
-    if (ok && ::fsync(fd) != 0) {
-        error = "cannot flush " + tmp + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = "cannot close " + tmp + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return AtomicFile::Write(path, data, &error);
 }

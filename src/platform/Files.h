@@ -24,6 +24,7 @@ public:
     virtual int Unlink(const char* path);
 };
 
+/// Atomic whole-file replacement, shared by the save file, the preferences and the tools.
 namespace AtomicFile {
 /// Replaces path with contents (temporary file, fsync, rename, fsync of the folder). On
 /// failure the old file is untouched, the temporary file is removed, error (when given)
