@@ -1069,14 +1069,13 @@ def humanoid(name, outfit, tag, head_tag, target=False):
     if target:
         children.append(obj("Arrow", pos=(0, 2.35, 0), rot=(180, 0, 0), scale=(0.3, 0.45, 0.3), layer=L,
                             components=[renderer("cone", mat("marker"), shadows=False)]))
-    comps = [comp("Animator", controller="animators/humanoid.json")] + character_extras()
+    comps = [comp("Animator", controller="animators/humanoid.json"),
+             comp("NavAgent", speed=1.4, acceleration=6, angularSpeed=360, stoppingDistance=0.2, radius=0.3,
+                  height=1.8),
+             comp("HumanoidPoser", hips="#hips", spine="#chest", head="#head", leftArm="#upperArmL",
+                  rightArm="#upperArmR", leftForearm="#lowerArmL", rightForearm="#lowerArmR", leftLeg="#upperLegL",
+                  rightLeg="#upperLegR", leftShin="#lowerLegL", rightShin="#lowerLegR")]
     return obj(name, tag=tag, layer=L, components=comps, children=children)
-
-
-def character_extras():
-    """Components on the character's root besides the animator (navigation, posing)."""
-    return [comp("NavAgent", speed=1.4, acceleration=6, angularSpeed=360, stoppingDistance=0.2, radius=0.3,
-                 height=1.8)]
 
 
 OUTFITS = {
@@ -1108,7 +1107,7 @@ def character(name):
 def rifle():
     steel = {"name": "rifle_steel", "pattern": "Metal", "color": "#3a3e44", "secondColor": "#2a2d31", "roughness": 0.35}
     blued = {"name": "rifle_blued", "pattern": "Metal", "color": "#1f2227", "secondColor": "#15171a", "roughness": 0.3}
-    stock = {"name": "rifle_stock", "pattern": "Wood", "color": "#7a4a2a", "secondColor": "#5a3419", "scale": 4,
+    stock = {"name": "rifle_stock", "pattern": "Wood", "color": "#6e4226", "secondColor": "#543018", "scale": 12,
              "roughness": 0.55}
     lens = {"name": "rifle_lens", "color": "#1d3a55", "emission": [0.02, 0.06, 0.1], "roughness": 0.05}
     rubber = {"name": "rifle_rubber", "color": "#18191b", "roughness": 0.9}
@@ -1150,12 +1149,9 @@ def rifle():
         ]),
         obj("SpawnPoint", pos=(0, 0.005, 0.95)),
     ]
-    comps = [comp("Animator", controller="animators/rifle.json")] + rifle_extras()
-    return obj("RifleSniper", components=comps, children=parts)
-
-
-def rifle_extras():
-    return []
+    # The poser kicks the model child, so whatever sways the rifle's root does not fight it.
+    model = obj("Model", components=[comp("RiflePoser", bolt="#bolt", magazine="#magazine")], children=parts)
+    return obj("RifleSniper", components=[comp("Animator", controller="animators/rifle.json")], children=[model])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1201,23 +1197,23 @@ SANDBOX_PEOPLE = [
 ]
 
 RENDER_SETTINGS = {
-    "skyTop": "#4f86c6", "skyHorizon": "#cfdde8", "skyGround": "#8a8c84",
-    "ambientSky": "#8ea4c0", "ambientGround": "#6a5f50", "ambientIntensity": 0.9,
-    "fog": True, "fogColor": "#cfdde8", "fogStart": 70, "fogDensity": 0.006,
+    "skyTop": "#3f7fc8", "skyHorizon": "#c8dae9", "skyGround": "#8a8c84",
+    "ambientSky": "#8ea4c0", "ambientGround": "#6a5f50", "ambientIntensity": 0.6,
+    "fog": True, "fogColor": "#c8dae9", "fogStart": 70, "fogDensity": 0.006,
     "shadows": True, "shadowDistance": 140, "shadowMapSize": 2048,
 }
 
 NAV_SETTINGS = {"agentRadius": 0.3, "agentHeight": 1.8, "agentMaxClimb": 0.4, "agentMaxSlope": 45,
                 "cellSize": 0.2, "cellHeight": 0.1, "tileSize": 64}
 
-SUN_EULER = (48, 28, 0)
+SUN_EULER = (46, 38, 0)  # from the south-west: fronts facing the tower lit, shadows across the streets
 EYE_HEIGHT = 1.6
 
 
 def sandbox_scene():
     vantage = (0, TOWER_FLOORS * FLOOR + 0.4 + CURB, TOWER_LOT[3] - VANTAGE_SETBACK)
     objects = [
-        obj("Sun", rot=SUN_EULER, components=[comp("Light", intensity=1.15, shadows=True, shadowStrength=0.7)]),
+        obj("Sun", rot=SUN_EULER, components=[comp("Light", intensity=1.4, shadows=True, shadowStrength=0.95)]),
         {"prefab": "town", "id": "town", "name": "Town"},
         obj("SandboxCamera", pos=(vantage[0], vantage[1] + EYE_HEIGHT, vantage[2]), rot=(18, 0, 0), tag="MainCamera",
             components=[comp("Camera", fieldOfView=50, nearClipPlane=0.2, farClipPlane=700),

@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "engine/sandbox/SandboxCamera.h"
 #include "engine/sandbox/SandboxWalker.h"
+#include "platform/Animation.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
@@ -61,13 +62,15 @@ TEST_F(SandboxScene, WalkersMoveOnWalkableGroundAndStayOutOfBuildings) {
 
     Step(1);
     std::map<SandboxWalker*, Vector3> start, last;
-    std::map<SandboxWalker*, float> travelled;
+    std::map<SandboxWalker*, float> travelled, legSwing;
     for (auto* w : walkers) start[w] = last[w] = w->transform()->position();
 
     for (int sample = 0; sample < 40; ++sample) {  // 10 s in quarter seconds
         StepSeconds(0.25);
         for (auto* w : walkers) {
             const Vector3 p = w->transform()->position();
+            if (Transform* leg = w->transform()->Find("Hips/UpperLeg_L"))
+                legSwing[w] = std::max(legSwing[w], Quaternion::Angle(Quaternion::identity(), leg->localRotation()));
             travelled[w] += Vector3::Distance(p, last[w]);
             last[w] = p;
             NavMeshHit hit;
@@ -83,6 +86,7 @@ TEST_F(SandboxScene, WalkersMoveOnWalkableGroundAndStayOutOfBuildings) {
         EXPECT_GE(w->destinationsChosen(), 1) << w->name();
         EXPECT_GT(travelled[w], 4.0f) << w->name() << " hardly moved";
         EXPECT_GT(Vector3::Distance(start[w], last[w]), 0.5f) << w->name();
+        EXPECT_GT(legSwing[w], 10.0f) << w->name() << " glides: the poser should swing the legs while walking";
     }
     EXPECT_FALSE(Logged("", LogLevel::Error));
 }

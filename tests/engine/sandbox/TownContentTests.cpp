@@ -3,6 +3,7 @@
 // on with a clear view of the square, and a navmesh that covers the streets but not the houses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -107,8 +108,11 @@ TEST_F(EngineTest, RagdollStaysUpAsleepAndFallsInOnePieceWhenWoken) {
     StepSeconds(1);
     EXPECT_NEAR(head->position().y, standing, 0.01f) << "an asleep ragdoll follows its transforms";
 
+    auto* poser = root->GetComponent<HumanoidPoser>();
+    ASSERT_NE(poser, nullptr);
     for (Rigidbody* rb : root->GetComponentsInChildren<Rigidbody>()) rb->WakeUp();
     StepSeconds(3);
+    EXPECT_TRUE(poser->releasedToPhysics()) << "the poser must let the woken ragdoll have the limbs";
     EXPECT_LT(head->position().y, 0.8f) << "the woken body should have fallen";
     EXPECT_GT(head->position().y, -0.2f) << "and come to rest on the ground, not through it";
     // Joints keep the limbs on the body: each pivot stays near the body it hangs from.
@@ -117,6 +121,41 @@ TEST_F(EngineTest, RagdollStaysUpAsleepAndFallsInOnePieceWhenWoken) {
         const float gap = Vector3::Distance(j->transform()->position(), j->connectedBody->transform()->position());
         EXPECT_LT(gap, 0.8f) << j->name() << " came off its parent";
     }
+}
+
+TEST_F(EngineTest, RiflePartsAreWiredToItsPoser) {
+    LoadSceneText(R"({"objects": [{"prefab": "rifle_sniper"}]})");
+    Step(2);
+    GameObject* rifle = GameObject::Find("RifleSniper");
+    ASSERT_NE(rifle, nullptr);
+    for (const char* part : {"Model/Stock", "Model/Barrel", "Model/Scope", "Model/Bolt/Bolt_Handle",
+                             "Model/Magazine/Magazine_Body", "Model/SpawnPoint"})
+        EXPECT_NE(rifle->transform()->Find(part), nullptr) << part;
+    auto* anim = rifle->GetComponent<Animator>();
+    ASSERT_NE(anim, nullptr);
+    ASSERT_TRUE(anim->controller);
+    auto* poser = rifle->GetComponentInChildren<RiflePoser>();
+    ASSERT_NE(poser, nullptr);
+    ASSERT_TRUE(poser->bolt);
+    ASSERT_TRUE(poser->magazine);
+    const Vector3 muzzle = rifle->transform()->Find("Model/SpawnPoint")->position();
+    EXPECT_GT(muzzle.z, 0.5f) << "the muzzle points along +z";
+    const Vector3 bolt0 = poser->bolt->localPosition(), mag0 = poser->magazine->localPosition();
+    anim->SetTrigger("Bolt");
+    float boltMoved = 0;
+    for (int i = 0; i < 30; ++i) {
+        Step(1);
+        boltMoved = std::max(boltMoved, Vector3::Distance(poser->bolt->localPosition(), bolt0));
+    }
+    EXPECT_GT(boltMoved, 0.02f) << "working the bolt moves the bolt handle";
+    StepSeconds(1);
+    anim->SetTrigger("Reload");
+    float magMoved = 0;
+    for (int i = 0; i < 90; ++i) {
+        Step(1);
+        magMoved = std::max(magMoved, Vector3::Distance(poser->magazine->localPosition(), mag0));
+    }
+    EXPECT_GT(magMoved, 0.05f) << "reloading takes the magazine out";
 }
 
 // ---- the town ----
