@@ -22,13 +22,14 @@ struct MoverSweep : btCollisionWorld::ConvexResultCallback {
         if (!((uint32_t)proxy->m_collisionFilterGroup & mask)) return false;
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         auto* e = static_cast<const PhysicsEntity*>(o->getUserPointer());
-        return e && !e->trigger;
+        return e && !e->trigger && o->getUserIndex() != kTwinObject;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
         auto* e = static_cast<const PhysicsEntity*>(r.m_hitCollisionObject->getUserPointer());
         PhysicsProxy* p = PhysicsWorld::ProxyOf(r.m_hitCollisionObject, e && e->isBody ? child : -1);
         // Its own object and children (hit boxes, ragdoll parts) never block the character.
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         if (!p || p->transform->IsChildOf(self) || !(p->layerBits & mask)) return m_closestHitFraction;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -88,6 +89,7 @@ float Sweep(PhysicsWorld& w, Capsule& c, const Transform* self, uint32_t mask, c
     if (delta.length2() < 1e-12f) return 1.0f;
     MoverSweep cb(self, mask, delta.normalized());
     w.bullet()->convexSweepTest(&c.shape, At(pos), At(pos + delta), cb, 0.0f);
+    w.rest()->convexSweepTest(&c.shape, At(pos), At(pos + delta), cb, 0.0f);
     if (!cb.object) return 1.0f;
     normal = cb.normal.length2() > 0 ? cb.normal.normalized() : btVector3(0, 1, 0);
     return cb.m_closestHitFraction;
@@ -155,6 +157,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
             probe.setWorldTransform(At(pos));
             PenetrationProbe pp(&probe, t, mask);
             w.bullet()->contactTest(&probe, pp);
+            w.rest()->contactTest(&probe, pp);
             if (pp.deepest > -1e-4f) break;
             pos += pp.push * 1.01f;
         }

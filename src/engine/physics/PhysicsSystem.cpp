@@ -7,9 +7,11 @@ namespace {
 class PhysicsSystem : public EngineSystem {
 public:
     const char* systemName() const override { return "physics"; }
+    // Everything moved since the last frame (animation included) reaches the world first.
+    void BeginFrame() override { PhysicsWorld::Get().SyncTransforms(); }
     void FixedStep(float dt) override { PhysicsWorld::Get().Step(dt); }
-    // Navigation and scripts move transforms during Update: later queries this frame see them.
-    void PostUpdate(float) override { PhysicsWorld::Get().SyncTransforms(); }
+    // Scripts move transforms during Update: later queries this frame see them.
+    void PostUpdate(float) override { PhysicsWorld::Get().PollMoving(); }
     void SceneLoaded(const nlohmann::json& settings) override {
         static const nlohmann::json none;
         PhysicsWorld::Get().ApplySceneSettings(settings.is_object() && settings.contains("physics")

@@ -18,6 +18,8 @@ namespace {
 constexpr float kContactOffset = 0.01f;
 constexpr float kMinExtent = 1e-3f;
 constexpr float kBoxMargin = 0.01f;
+constexpr float kPromotePadding = 0.5f;  // metres around a moving body that wake obstacles
+constexpr uint64_t kPromoteSteps = 25;   // steps an obstacle stays after the mover left
 constexpr float kScaleEpsilon = 1e-5f;
 
 // Bullet keeps static objects out of the narrow phase when neither side is awake. Trigger
@@ -142,6 +144,13 @@ PhysicsWorld::PhysicsWorld() {
     world_->setGravity(ToBt(gravity_));
     filter_ = std::make_unique<Filter>(this);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+    restDispatcher_ = std::make_unique<Dispatcher>(config_.get());
+    restDispatcher_->setNearCallback(&NearCallback);
+    restBroadphase_ = std::make_unique<btDbvtBroadphase>();
+    restBroadphase_->m_fupdates = 0;  // the held crowd barely changes: no tree re-balancing per step
+    rest_ = std::make_unique<btCollisionWorld>(restDispatcher_.get(), restBroadphase_.get(), config_.get());
+    rest_->setForceUpdateAllAabbs(false);
+    rest_->getPairCache()->setOverlapFilterCallback(filter_.get());
     for (auto& m : collide_) m = 0xFFFFFFFFu;
 }
 
@@ -231,17 +240,18 @@ void PhysicsWorld::ApplySceneSettings(const nlohmann::json& settings) {
 
 void PhysicsWorld::RefreshAllPairs() {
     // Cached broadphase pairs were filtered with the old rules: re-insert everything.
-    for (Tracked& t : tracked_) {
-        PhysicsEntity* e = t.entity;
+    std::vector<PhysicsEntity*> all;
+    for (Tracked& t : tracked_) all.push_back(t.entity);
+    for (Tracked& t : held_) all.push_back(t.entity);
+    for (PhysicsEntity* e : all) {
         if (e->isBody) {
             auto* b = static_cast<PhysicsBody*>(e);
             if (b->inWorld) ApplyBodyMode(b);
         } else {
             auto* p = static_cast<PhysicsProxy*>(e);
             if (p->object && !p->body) {
-                world_->removeCollisionObject(p->object.get());
-                world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
-                p->object->forceActivationState(ISLAND_SLEEPING);
+                EraseStandalone(p);
+                InsertStandalone(p);
             }
         }
     }
@@ -251,23 +261,36 @@ void PhysicsWorld::RefreshAllPairs() {
 
 void PhysicsWorld::Track(PhysicsEntity* e, int& index, Transform* tr, GameObject* go) {
     if (index >= 0) return;
-    index = (int)tracked_.size();
-    tracked_.push_back({tr, tr->version(), go, go->layer(), e});
+    auto& list = e->heldList ? held_ : tracked_;
+    index = (int)list.size();
+    list.push_back({tr, tr->version(), go, go->layer(), e});
 }
 
-void PhysicsWorld::Untrack(int& index) {
+void PhysicsWorld::Untrack(PhysicsEntity* e, int& index) {
     if (index < 0) return;
-    int last = (int)tracked_.size() - 1;
+    auto& list = e->heldList ? held_ : tracked_;
+    int last = (int)list.size() - 1;
     if (index != last) {
-        tracked_[index] = tracked_[last];
-        PhysicsEntity* moved = tracked_[index].entity;
+        list[index] = list[last];
+        PhysicsEntity* moved = list[index].entity;
         if (moved->isBody)
             static_cast<PhysicsBody*>(moved)->tracked = index;
         else
             static_cast<PhysicsProxy*>(moved)->tracked = index;
     }
-    tracked_.pop_back();
+    list.pop_back();
     index = -1;
+}
+
+void PhysicsWorld::SetBodyList(PhysicsBody* b, bool held) {
+    if (b->heldList == held) return;
+    if (b->tracked < 0) {
+        b->heldList = held;
+        return;
+    }
+    Untrack(b, b->tracked);
+    b->heldList = held;
+    Track(b, b->tracked, b->transform, b->gameObject);
 }
 
 void PhysicsWorld::MarkMoved(PhysicsEntity* e) {
@@ -281,6 +304,18 @@ void PhysicsWorld::SyncTransforms() {
     for (size_t i = 0; i < tracked_.size(); ++i) {
         Tracked& t = tracked_[i];
         if (t.tr->version() != t.version || t.go->layer() != t.layer) OnTrackedChanged(t);
+    }
+    // Held bodies follow animated parents: once per frame is what the animation changes.
+    for (size_t i = 0; i < held_.size(); ++i) {
+        Tracked& t = held_[i];
+        if (t.tr->version() != t.version || t.go->layer() != t.layer) OnTrackedChanged(t);
+    }
+}
+
+void PhysicsWorld::PollMoving() {
+    for (size_t i = 0; i < tracked_.size(); ++i) {
+        Tracked& t = tracked_[i];
+        if (t.tr->version() != t.version) OnTrackedChanged(t);
     }
 }
 
@@ -311,7 +346,7 @@ void PhysicsWorld::OnTrackedChanged(Tracked& t) {
         b->body->setWorldTransform(w);
         if (b->mode != PhysicsBody::Mode::Kinematic) b->body->setInterpolationWorldTransform(w);
         if (b->mode == PhysicsBody::Mode::Dynamic) b->body->activate(true);
-        world_->updateSingleAabb(b->body.get());
+        UpdateBodyAabb(b);
         MarkMoved(b);
         return;
     }
@@ -334,20 +369,63 @@ void PhysicsWorld::OnTrackedChanged(Tracked& t) {
         if ((local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
             (local.getRotation() - old.getRotation()).length2() > 1e-10f) {
             b->compound->updateChildTransform(p->childIndex, local, true);
-            world_->updateSingleAabb(b->body.get());
+            UpdateBodyAabb(b);
             MarkMoved(b);
         }
         return;
     }
     if (!p->object) return;
     if (layerChanged) {
-        world_->removeCollisionObject(p->object.get());
-        world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
-        p->object->forceActivationState(ISLAND_SLEEPING);
+        EraseStandalone(p);
+        InsertStandalone(p);
     }
-    p->object->setWorldTransform(ShapeWorld(p));
+    MoveStandalone(p);
+}
+
+void PhysicsWorld::InsertStandalone(PhysicsProxy* p) {
+    world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
+    p->object->forceActivationState(ISLAND_SLEEPING);
+    if (p->trigger) {
+        // Held bodies must see triggers too: a copy of the trigger lives in the rest world.
+        if (!p->twin) p->twin = std::make_unique<btCollisionObject>();
+        btCollisionObject* t = p->twin.get();
+        t->setCollisionShape(p->shape.get());
+        t->setUserPointer(static_cast<PhysicsEntity*>(p));
+        t->setUserIndex(kTwinObject);
+        t->setCollisionFlags(p->object->getCollisionFlags());
+        t->setWorldTransform(p->object->getWorldTransform());
+        rest_->addCollisionObject(t, (int)p->layerBits, -1);
+        t->forceActivationState(ISLAND_SLEEPING);
+        restDirty_ = true;
+    } else {
+        p->twin.reset();
+    }
+}
+
+void PhysicsWorld::EraseStandalone(PhysicsProxy* p) {
+    if (p->object && p->object->getBroadphaseHandle()) world_->removeCollisionObject(p->object.get());
+    if (p->twin && p->twin->getBroadphaseHandle()) {
+        rest_->removeCollisionObject(p->twin.get());
+        restDirty_ = true;
+    }
+}
+
+void PhysicsWorld::MoveStandalone(PhysicsProxy* p) {
+    btTransform w = ShapeWorld(p);
+    p->object->setWorldTransform(w);
     world_->updateSingleAabb(p->object.get());
+    if (p->twin && p->twin->getBroadphaseHandle()) {
+        p->twin->setWorldTransform(w);
+        rest_->updateSingleAabb(p->twin.get());
+        restDirty_ = true;
+    }
     MarkMoved(p);
+}
+
+void PhysicsWorld::UpdateBodyAabb(PhysicsBody* b) {
+    if (!b->home) return;
+    b->home->updateSingleAabb(b->body.get());
+    if (b->home == rest_.get()) restDirty_ = true;
 }
 
 // ---- shapes ----
@@ -479,8 +557,7 @@ void PhysicsWorld::PlaceStandalone(PhysicsProxy* p) {
     o->setRestitution(p->collider->bounciness());
     o->setWorldTransform(ShapeWorld(p));
     o->setInterpolationWorldTransform(o->getWorldTransform());
-    world_->addCollisionObject(o, (int)p->layerBits, -1);
-    o->forceActivationState(ISLAND_SLEEPING);
+    InsertStandalone(p);
     Track(p, p->tracked, p->transform, p->gameObject);
 }
 
@@ -491,9 +568,9 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool notify) {
     if (p->body) {
         DetachFromBody(p);
     } else if (p->object) {
-        world_->removeCollisionObject(p->object.get());
+        EraseStandalone(p);
     }
-    Untrack(p->tracked);
+    Untrack(p, p->tracked);
     p->dead = true;
     graveyard_.emplace_back(p);
     if (notify)
@@ -515,7 +592,7 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
         ch.erase(std::remove(ch.begin(), ch.end(), p), ch.end());
         p->body = nullptr;
         p->childIndex = -1;
-        Untrack(p->tracked);
+        Untrack(p, p->tracked);
         BuildProxyShape(p);
         if (!p->trigger && p->shape && !IsConcave(p)) {
             AttachToBody(p, b);
@@ -524,8 +601,8 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
             PlaceStandalone(p);
         }
     } else {
-        if (p->object) world_->removeCollisionObject(p->object.get());
-        Untrack(p->tracked);
+        if (p->object) EraseStandalone(p);
+        Untrack(p, p->tracked);
         BuildProxyShape(p);
         PhysicsBody* body = RegisteredBodyFor(c);
         p->ownerBody = body;
@@ -539,9 +616,9 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
 }
 
 void PhysicsWorld::AttachToBody(PhysicsProxy* p, PhysicsBody* b) {
-    if (p->object) {
-        p->object.reset();
-    }
+    if (p->object) EraseStandalone(p);
+    p->object.reset();
+    p->twin.reset();
     p->body = b;
     p->ownerBody = b;
     b->children.push_back(p);
@@ -556,7 +633,7 @@ void PhysicsWorld::DetachFromBody(PhysicsProxy* p) {
     ch.erase(std::remove(ch.begin(), ch.end(), p), ch.end());
     p->body = nullptr;
     p->childIndex = -1;
-    Untrack(p->tracked);
+    Untrack(p, p->tracked);
     RebuildBody(b);
 }
 
@@ -598,9 +675,8 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
         if (p->trigger || !p->shape || IsConcave(p)) {
             // Stays its own object; refresh its pairs so the same-body rule applies.
             if (p->object && !p->body) {
-                world_->removeCollisionObject(p->object.get());
-                world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
-                p->object->forceActivationState(ISLAND_SLEEPING);
+                EraseStandalone(p);
+                InsertStandalone(p);
             }
             continue;
         }
@@ -609,12 +685,13 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
             auto& ch = old->children;
             ch.erase(std::remove(ch.begin(), ch.end(), p), ch.end());
             p->body = nullptr;
-            Untrack(p->tracked);
+            Untrack(p, p->tracked);
             RebuildBody(old);
         } else if (p->object) {
-            world_->removeCollisionObject(p->object.get());
+            EraseStandalone(p);
             p->object.reset();
-            Untrack(p->tracked);
+            p->twin.reset();
+            Untrack(p, p->tracked);
         }
         p->body = b;
         b->children.push_back(p);
@@ -679,7 +756,13 @@ void PhysicsWorld::RemoveBodyFromWorld(PhysicsBody* b) {
             world_->removeConstraint(j->constraint.get());
             j->inWorld = false;
         }
-    world_->removeRigidBody(b->body.get());
+    if (b->home == world_.get()) {
+        world_->removeRigidBody(b->body.get());
+    } else {
+        rest_->removeCollisionObject(b->body.get());
+        restDirty_ = true;
+    }
+    b->home = nullptr;
     b->inWorld = false;
 }
 
@@ -697,6 +780,13 @@ void PhysicsWorld::ApplyBodyMode(PhysicsBody* b) {
         PhysicsAccess::StoredAngularVelocity(rb) = FromBt(body->getAngularVelocity());
     }
     RemoveBodyFromWorld(b);
+    if (b->promoted) {
+        b->promoted = false;
+        promoted_.erase(std::remove(promoted_.begin(), promoted_.end(), b), promoted_.end());
+    }
+    SetBodyList(b, m == Mode::Held);
+    kinematic_.erase(std::remove(kinematic_.begin(), kinematic_.end(), b), kinematic_.end());
+    if (m == Mode::Kinematic) kinematic_.push_back(b);
 
     int flags = body->getCollisionFlags() &
                 ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
@@ -712,7 +802,7 @@ void PhysicsWorld::ApplyBodyMode(PhysicsBody* b) {
         body->setAngularFactor(rb->freezeRotation() ? 0.0f : 1.0f);
     } else {
         body->setMassProps(0, zero);
-        if (m == Mode::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        flags |= m == Mode::Kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     }
     body->setCollisionFlags(flags);
     body->updateInertiaTensor();
@@ -729,7 +819,14 @@ void PhysicsWorld::ApplyBodyMode(PhysicsBody* b) {
         body->setInterpolationWorldTransform(w);
     }
 
-    world_->addRigidBody(body, (int)b->layerBits, -1);
+    if (m == Mode::Held) {
+        rest_->addCollisionObject(body, (int)b->layerBits, -1);
+        b->home = rest_.get();
+        restDirty_ = true;
+    } else {
+        world_->addRigidBody(body, (int)b->layerBits, -1);
+        b->home = world_.get();
+    }
     b->inWorld = true;
     b->mode = m;
     b->mover = m != Mode::Held;
@@ -764,7 +861,7 @@ void PhysicsWorld::ApplyBodyMode(PhysicsBody* b) {
         default:
             break;
     }
-    world_->updateSingleAabb(body);
+    UpdateBodyAabb(b);
     MarkMoved(b);
     UpdateJoints(b);
 }
@@ -800,7 +897,9 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     for (PhysicsJoint* j : joints) DestroyJointConstraint(j);
     RemoveBodyFromWorld(b);
     RemoveDynamic(b);
-    Untrack(b->tracked);
+    Untrack(b, b->tracked);
+    kinematic_.erase(std::remove(kinematic_.begin(), kinematic_.end(), b), kinematic_.end());
+    promoted_.erase(std::remove(promoted_.begin(), promoted_.end(), b), promoted_.end());
     PhysicsAccess::Body(rb) = nullptr;
     // Its colliders carry on as static colliders (or join a body further up).
     std::vector<PhysicsProxy*> children = b->children;
@@ -809,7 +908,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
         p->body = nullptr;
         p->childIndex = -1;
         p->ownerBody = nullptr;
-        Untrack(p->tracked);
+        Untrack(p, p->tracked);
         PhysicsBody* up = RegisteredBodyFor(p->collider);
         if (up && up != b) {
             p->ownerBody = up;
@@ -823,9 +922,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
             auto* p = static_cast<PhysicsProxy*>(t.entity);
             p->ownerBody = nullptr;
             if (p->object) {
-                world_->removeCollisionObject(p->object.get());
-                world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
-                p->object->forceActivationState(ISLAND_SLEEPING);
+                EraseStandalone(p);
+                InsertStandalone(p);
             }
         }
     b->body.reset();
@@ -946,7 +1044,7 @@ PhysicsProxy* PhysicsWorld::ProxyOf(const btCollisionObject* o, int childIndex) 
 
 void PhysicsWorld::Step(float dt) {
     ++steps_;
-    SyncTransforms();
+    PollMoving();
     if (jointsPending_) {
         jointsPending_ = false;
         for (size_t i = 0; i < joints_.size(); ++i)
@@ -955,6 +1053,14 @@ void PhysicsWorld::Step(float dt) {
     for (PhysicsBody* b : dynamic_) {
         b->wasActive = b->body->isActive();
         b->preVelocity = b->body->getLinearVelocity();
+    }
+    PromoteNearMovers(dt);
+    if (restDirty_) {
+        // Held bodies meet only trigger copies here, and only after something moved.
+        restDirty_ = false;
+        restBroadphase_->calculateOverlappingPairs(restDispatcher_.get());
+        restDispatcher_->dispatchAllCollisionPairs(restBroadphase_->getOverlappingPairCache(), rest_->getDispatchInfo(),
+                                                   restDispatcher_.get());
     }
     world_->stepSimulation(dt, 0, dt);
     for (PhysicsEntity* e : movedList_) e->moved = false;
@@ -975,11 +1081,95 @@ void PhysicsWorld::Step(float dt) {
     DeliverEvents();
 }
 
+namespace {
+struct NearHeld : btBroadphaseAabbCallback {
+    std::vector<PhysicsBody*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* e = static_cast<PhysicsEntity*>(o->getUserPointer());
+        if (e && e->isBody) out->push_back(static_cast<PhysicsBody*>(e));
+        return true;
+    }
+};
+}  // namespace
+
+// Held bodies wait in the rest world, out of the step's way. When a moving body comes near,
+// they join the main world for a while as immovable obstacles, so a crate lands on a sleeping
+// character and a kinematic bullet meets its bones.
+void PhysicsWorld::PromoteNearMovers(float dt) {
+    if (rest_->getNumCollisionObjects() > 0) {
+        std::vector<PhysicsBody*>& found = promoteScratch_;
+        found.clear();
+        NearHeld cb;
+        cb.out = &found;
+        auto probe = [&](PhysicsBody* b) {
+            btVector3 lo, hi;
+            b->body->getAabb(lo, hi);
+            btVector3 sweep = b->body->getLinearVelocity() * dt;
+            lo.setMin(lo + sweep);
+            hi.setMax(hi + sweep);
+            btVector3 pad(kPromotePadding, kPromotePadding, kPromotePadding);
+            lo -= pad;
+            hi += pad;
+            restBroadphase_->aabbTest(lo, hi, cb);
+            if (!promoted_.empty()) {
+                moverBoxes_.push_back(lo);
+                moverBoxes_.push_back(hi);
+            }
+        };
+        moverBoxes_.clear();
+        for (PhysicsBody* b : dynamic_)
+            if (b->body->isActive()) probe(b);
+        for (PhysicsBody* b : kinematic_) probe(b);
+        for (PhysicsBody* h : found) {
+            if (h->mode != PhysicsBody::Mode::Held || h->promoted) continue;
+            h->promotedStep = steps_;
+            Promote(h);
+        }
+    }
+    for (size_t i = 0; i < promoted_.size();) {
+        PhysicsBody* h = promoted_[i];
+        if (h->promotedStep != steps_) {
+            btVector3 lo, hi;
+            h->body->getAabb(lo, hi);
+            for (size_t k = 0; k + 1 < moverBoxes_.size(); k += 2)
+                if (TestAabbAgainstAabb2(lo, hi, moverBoxes_[k], moverBoxes_[k + 1])) h->promotedStep = steps_;
+        }
+        if (steps_ - h->promotedStep > kPromoteSteps) {
+            Demote(h);  // removes it from promoted_
+        } else {
+            ++i;
+        }
+    }
+}
+
+void PhysicsWorld::Promote(PhysicsBody* b) {
+    rest_->removeCollisionObject(b->body.get());
+    restDirty_ = true;
+    world_->addRigidBody(b->body.get(), (int)b->layerBits, -1);
+    b->body->forceActivationState(ISLAND_SLEEPING);
+    b->home = world_.get();
+    b->mover = false;
+    b->promoted = true;
+    promoted_.push_back(b);
+}
+
+void PhysicsWorld::Demote(PhysicsBody* b) {
+    world_->removeRigidBody(b->body.get());
+    rest_->addCollisionObject(b->body.get(), (int)b->layerBits, -1);
+    b->body->forceActivationState(ISLAND_SLEEPING);
+    b->home = rest_.get();
+    restDirty_ = true;
+    b->promoted = false;
+    promoted_.erase(std::remove(promoted_.begin(), promoted_.end(), b), promoted_.end());
+}
+
 void PhysicsWorld::CollectPairs() {
     current_.clear();
-    int n = dispatcher_->getNumManifolds();
+    for (btCollisionDispatcher* d : {dispatcher_.get(), restDispatcher_.get()}) {
+    int n = d->getNumManifolds();
     for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
         int np = m->getNumContacts();
         if (np == 0) continue;
         auto* ea = static_cast<const PhysicsEntity*>(m->getBody0()->getUserPointer());
@@ -1000,6 +1190,7 @@ void PhysicsWorld::CollectPairs() {
         if (!pa || !pb || pa == pb || pa->dead || pb->dead) continue;
         if (pa->serial > pb->serial) std::swap(pa, pb);
         current_.push_back({(uint64_t(pa->serial) << 32) | pb->serial, pa, pb, trigger, m});
+    }
     }
     std::sort(current_.begin(), current_.end());
 }

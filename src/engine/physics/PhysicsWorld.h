@@ -20,12 +20,16 @@ inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y()
 
 struct MeshShapeData;
 
+/// User index of a trigger's copy in the rest world (queries skip it: the original answers).
+constexpr int kTwinObject = 1;
+
 /// What every Bullet collision object of ours points to (its user pointer).
 struct PhysicsEntity {
     bool isBody = false;       ///< a PhysicsBody (compound of colliders) rather than a PhysicsProxy
     bool trigger = false;      ///< reports overlaps, no contact response
     bool mover = false;        ///< awake dynamic or kinematic body: pairs with everything
     bool moved = false;        ///< pose changed since the last step (trigger pairs re-test)
+    bool heldList = false;     ///< polled once per frame rather than every step
     uint32_t layerBits = 0;    ///< layers of its collider(s)
     PhysicsBody* ownerBody = nullptr;  ///< body this entity belongs to (itself for a body)
 };
@@ -44,6 +48,7 @@ struct PhysicsProxy : PhysicsEntity {
     std::unique_ptr<btCollisionShape> shapeExtra;  ///< inner shape of a scaled mesh
     std::shared_ptr<MeshShapeData> meshData;       ///< shared triangle data of a mesh collider
     std::unique_ptr<btCollisionObject> object;     ///< own object when not a compound child
+    std::unique_ptr<btCollisionObject> twin;       ///< a trigger's copy in the rest world
     Vector3 scale = Vector3::one();  ///< lossy scale the shape was built with
     Vector3 centerLocal;            ///< shape centre in the object's frame (unscaled)
     int tracked = -1;               ///< index in the poll list
@@ -60,6 +65,9 @@ struct PhysicsBody : PhysicsEntity {
     btVector3 comOffset{0, 0, 0};        ///< centre of mass in the object's (rotated) frame
     enum class Mode { None, Held, Kinematic, Dynamic } mode = Mode::None;
     bool inWorld = false;
+    btCollisionWorld* home = nullptr;     ///< the world holding it (rest world while held)
+    uint64_t promotedStep = 0;            ///< last step a mover came near it (held, in the main world)
+    bool promoted = false;
     int depth = 0;                        ///< hierarchy depth: parents write their pose first
     int tracked = -1;
     int simIndex = -1;                    ///< index in the dynamic list
@@ -110,11 +118,16 @@ public:
 
     /// One fixed step: sync poses, simulate, write poses back, deliver callbacks.
     void Step(float dt);
-    /// Pushes transform changes to Bullet now.
+    /// Pushes every transform change (held bodies and layers included) to Bullet now.
     void SyncTransforms();
-    /// Syncs once per frame (queries call this).
+    /// Pushes pose changes of the per-step list (everything but held bodies).
+    void PollMoving();
+    /// Queries see moves made earlier in the frame: the first query of a frame polls.
     void SyncForQuery() {
-        if (pollFrame_ != currentFrame()) SyncTransforms();
+        if (pollFrame_ != currentFrame()) {
+            pollFrame_ = currentFrame();
+            PollMoving();
+        }
     }
 
     // Layers and settings.
@@ -132,7 +145,10 @@ public:
     /// World pose of a proxy's shape.
     btTransform ShapeWorld(const PhysicsProxy* p) const;
 
+    /// The simulated world: scenery, triggers, awake and kinematic bodies.
     btDiscreteDynamicsWorld* bullet() { return world_.get(); }
+    /// The query-only world of held (sleeping) bodies, plus copies of the triggers.
+    btCollisionWorld* rest() { return rest_.get(); }
     uint64_t stepCount() const { return steps_; }
 
     /// Deliver trigger/collision callbacks (exposed for the unregister path).
@@ -170,9 +186,17 @@ private:
     btTransform BodyWorldFromTransform(const PhysicsBody* b) const;
     btTransform ChildLocal(const PhysicsBody* b, const PhysicsProxy* p) const;
     void Track(PhysicsEntity* e, int& index, Transform* tr, GameObject* go);
-    void Untrack(int& index);
+    void Untrack(PhysicsEntity* e, int& index);
+    void SetBodyList(PhysicsBody* b, bool held);
+    void PromoteNearMovers(float dt);
+    void Promote(PhysicsBody* b);
+    void Demote(PhysicsBody* b);
     void OnTrackedChanged(Tracked& t);
     void MarkMoved(PhysicsEntity* e);
+    void InsertStandalone(PhysicsProxy* p);
+    void EraseStandalone(PhysicsProxy* p);
+    void MoveStandalone(PhysicsProxy* p);
+    void UpdateBodyAabb(PhysicsBody* b);
     void RefreshAllPairs();
     void RecomputeLayerBits(PhysicsBody* b);
     void CollectPairs();
@@ -187,8 +211,18 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
+    // Held bodies live apart so that the step's per-object loops never visit them.
+    std::unique_ptr<btCollisionDispatcher> restDispatcher_;
+    std::unique_ptr<btDbvtBroadphase> restBroadphase_;
+    std::unique_ptr<btCollisionWorld> rest_;
+    bool restDirty_ = false;
 
-    std::vector<Tracked> tracked_;
+    std::vector<Tracked> tracked_;        // polled every step
+    std::vector<Tracked> held_;           // held bodies: polled once per frame
+    std::vector<PhysicsBody*> kinematic_;
+    std::vector<PhysicsBody*> promoted_;
+    std::vector<PhysicsBody*> promoteScratch_;
+    std::vector<btVector3> moverBoxes_;
     std::vector<PhysicsBody*> dynamic_;   // simulated dynamic bodies, parents before children
     std::vector<PhysicsEntity*> movedList_;
     std::vector<PhysicsJoint*> joints_;

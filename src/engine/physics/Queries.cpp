@@ -22,7 +22,9 @@ bool IsTriggerObject(const btCollisionObject* o) {
 // union of its colliders') against the mask, and the trigger rule.
 bool PassesFilter(const btBroadphaseProxy* proxy, uint32_t mask, bool hitTriggers) {
     if (!((uint32_t)proxy->m_collisionFilterGroup & mask)) return false;
-    return hitTriggers || !IsTriggerObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o->getUserIndex() == kTwinObject) return false;
+    return hitTriggers || !IsTriggerObject(o);
 }
 
 // A body's children may sit on different layers: check the one actually struck.
@@ -46,6 +48,7 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override { return PassesFilter(proxy, mask, hitTriggers); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int c;
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         if (!ChildPasses(r.m_collisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
@@ -90,6 +93,7 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override { return PassesFilter(proxy, mask, hitTriggers); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         int c;
+        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         if (!ChildPasses(r.m_hitCollisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         object = r.m_hitCollisionObject;
@@ -137,8 +141,11 @@ struct SphereOverlap : btCollisionWorld::ContactResultCallback {
 // Infinite rays are clipped to the world's bounds so the hit fraction keeps its precision.
 float RayLength(PhysicsWorld& w, Vector3 origin, Vector3 dir, float maxDistance) {
     if (std::isfinite(maxDistance)) return maxDistance;
-    btVector3 lo, hi;
+    btVector3 lo, hi, rlo, rhi;
     w.bullet()->getBroadphase()->getBroadphaseAabb(lo, hi);
+    w.rest()->getBroadphase()->getBroadphaseAabb(rlo, rhi);
+    lo.setMin(rlo);
+    hi.setMax(rhi);
     float tmax = 0;
     for (int a = 0; a < 3; ++a) {
         float o = origin[a], d = dir[a];
@@ -180,6 +187,7 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     ClosestRay cb(layerMask, triggers == QueryTriggerInteraction::Collide);
     w.bullet()->rayTest(from, to, cb);
+    w.rest()->rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     PhysicsProxy* p = PhysicsWorld::ProxyOf(cb.m_collisionObject, cb.child);
     if (!p) return false;
@@ -210,6 +218,7 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     AllRays cb(layerMask, triggers == QueryTriggerInteraction::Collide);
     w.bullet()->rayTest(from, to, cb);
+    w.rest()->rayTest(from, to, cb);
     std::sort(cb.hits.begin(), cb.hits.end(),
               [](const RayHitRecord& a, const RayHitRecord& b) { return a.fraction < b.fraction; });
     for (const RayHitRecord& r : cb.hits) {
@@ -248,6 +257,7 @@ bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, Raycas
     to.setOrigin(ToBt(origin + dir * length));
     ClosestSweep cb(layerMask, triggers == QueryTriggerInteraction::Collide);
     w.bullet()->convexSweepTest(&sphere, from, to, cb);
+    w.rest()->convexSweepTest(&sphere, from, to, cb);
     if (!cb.hasHit() || !cb.object) return false;
     PhysicsProxy* p = PhysicsWorld::ProxyOf(cb.object, cb.child);
     if (!p) return false;
@@ -270,6 +280,7 @@ bool Overlap(Vector3 center, float radius, uint32_t mask, QueryTriggerInteractio
     probe.setWorldTransform(t);
     SphereOverlap cb(&probe, mask, triggers == QueryTriggerInteraction::Collide, first, out);
     w.bullet()->contactTest(&probe, cb);
+    if (!(first && cb.found)) w.rest()->contactTest(&probe, cb);
     return cb.found;
 }
 }  // namespace
