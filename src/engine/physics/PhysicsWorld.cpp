@@ -481,7 +481,8 @@ void PhysicsWorld::BuildProxyShape(PhysicsProxy* p) {
     } else if (auto* mc = dynamic_cast<MeshCollider*>(c)) {
         const auto& mesh = mc->mesh();
         if (!mesh) {
-            Debug::LogError("MeshCollider on " + Describe(c) + " has no mesh; it collides with nothing");
+            // Code often adds the component and sets the mesh next: complain at the step if still empty.
+            meshlessColliders_.push_back(Ref<Collider>(c));
             return;
         }
         std::string err = ValidateMesh(*mesh);
@@ -1044,6 +1045,12 @@ PhysicsProxy* PhysicsWorld::ProxyOf(const btCollisionObject* o, int childIndex) 
 
 void PhysicsWorld::Step(float dt) {
     ++steps_;
+    for (const Ref<Collider>& c : meshlessColliders_) {
+        auto* mc = dynamic_cast<MeshCollider*>(c.get());
+        if (mc && PhysicsAccess::Proxy(mc) && !mc->mesh())
+            Debug::LogError("MeshCollider on " + Describe(mc) + " has no mesh; it collides with nothing");
+    }
+    meshlessColliders_.clear();
     PollMoving();
     if (jointsPending_) {
         jointsPending_ = false;
@@ -1240,14 +1247,10 @@ const btCollisionObject* ObjectOf(const PhysicsProxy* p) {
 }  // namespace
 
 void PhysicsWorld::DeliverEvents() {
-    struct Event {
-        int kind;  // 0 exit, 1 enter, 2 stay
-        PairRecord rec;
-        size_t begin, end;  // range in current_ (enter)
-    };
-    std::vector<Event> events;
-    std::vector<PairRecord> next;
-    next.reserve(current_.size());
+    std::vector<PairEvent>& events = events_;
+    std::vector<PairRecord>& next = next_;
+    events.clear();
+    next.clear();
     size_t i = 0, j = 0;
     while (i < current_.size() || j < previous_.size()) {
         if (j >= previous_.size() || (i < current_.size() && current_[i].key < previous_[j].key)) {
@@ -1272,9 +1275,9 @@ void PhysicsWorld::DeliverEvents() {
     // finds its pairs and reports their exits itself.
     previous_.swap(next);
     if (events.empty()) return;
-    std::vector<PairRecord> cur = current_;  // callbacks may not touch it, but keep a stable copy
+    const std::vector<PairRecord>& cur = current_;  // only the next step rebuilds it
     ++delivering_;
-    for (const Event& ev : events) {
+    for (const PairEvent& ev : events) {
         PhysicsProxy* a = ev.rec.a;
         PhysicsProxy* b = ev.rec.b;
         if (a->dead || b->dead) continue;

@@ -171,6 +171,11 @@ private:
         const btPersistentManifold* manifold;
         bool operator<(const PairRecord& o) const { return key < o.key; }
     };
+    struct PairEvent {
+        int kind;  // 0 exit, 1 enter, 2 stay
+        PairRecord rec;
+        size_t begin, end;  // manifolds of the pair in current_ (enter)
+    };
     uint64_t currentFrame() const;
     void BuildProxyShape(PhysicsProxy* p);
     void PlaceStandalone(PhysicsProxy* p);
@@ -223,13 +228,15 @@ private:
     std::vector<PhysicsBody*> promoted_;
     std::vector<PhysicsBody*> promoteScratch_;
     std::vector<btVector3> moverBoxes_;
+    std::vector<Ref<Collider>> meshlessColliders_;
     std::vector<PhysicsBody*> dynamic_;   // simulated dynamic bodies, parents before children
     std::vector<PhysicsEntity*> movedList_;
     std::vector<PhysicsJoint*> joints_;
     bool jointsPending_ = false;
     std::vector<std::unique_ptr<PhysicsProxy>> graveyard_;
     std::vector<std::unique_ptr<PhysicsBody>> bodyGraveyard_;
-    std::vector<PairRecord> current_, previous_;
+    std::vector<PairRecord> current_, previous_, next_;
+    std::vector<PairEvent> events_;
     uint32_t nextSerial_ = 1;
     uint64_t steps_ = 0;
     uint64_t pollFrame_ = UINT64_MAX;

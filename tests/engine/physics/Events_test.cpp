@@ -11,7 +11,7 @@ namespace {
 
 int g_step = 0;
 
-enum class MoverKind { PlainCollider, KinematicBody, CharacterMover, DynamicBody };
+enum class MoverKind { PlainCollider, KinematicBody, CharacterMover, DynamicBody, SleepingBody };
 
 // Walks its object along +X by a fixed amount before each physics step.
 class Walker : public Behaviour {
@@ -61,6 +61,7 @@ TEST_F(TriggerTest, ObjectCrossingAZoneEntersStaysAndExitsOnce) {
         {"kinematic body moved by its transform", MoverKind::KinematicBody},
         {"character controller", MoverKind::CharacterMover},
         {"dynamic body moving by velocity", MoverKind::DynamicBody},
+        {"sleeping body carried by its transform", MoverKind::SleepingBody},
     };
     for (const CrossingCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -80,6 +81,7 @@ TEST_F(TriggerTest, ObjectCrossingAZoneEntersStaysAndExitsOnce) {
             mover->AddComponent<BoxCollider>();
         }
         if (c.kind == MoverKind::KinematicBody) mover->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        if (c.kind == MoverKind::SleepingBody) mover->AddComponent<Rigidbody>()->Sleep();
         if (c.kind == MoverKind::DynamicBody) {
             auto* rb = mover->AddComponent<Rigidbody>();
             rb->SetUseGravity(false);
@@ -205,6 +207,29 @@ TEST_F(CollisionTest, FallingBoxReportsOneCollisionWithContacts) {
     EXPECT_GT(g.relativeVelocity.y, 4.0f);
     // Came to rest on top.
     EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.03f);
+}
+
+TEST_F(CollisionTest, KinematicMoverMeetsASleepingBody) {
+    // A bullet moved by its transform into a character's sleeping bone.
+    BoxCollider* bone = Box("Bone", {0, 1, 0}, {0.3f, 0.3f, 0.3f}, Physics::kCharacterLayer);
+    bone->gameObject()->AddComponent<Rigidbody>()->Sleep();
+    EventRecorder* boneRec = Record(bone->gameObject());
+    BoxCollider* bullet = Box("Bullet", {0, 1, -3}, {0.05f, 0.05f, 0.2f});
+    bullet->gameObject()->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    EventRecorder* bulletRec = Record(bullet->gameObject());
+    FixedSteps(2);
+    for (int i = 0; i < 30; ++i) {
+        bullet->transform()->Translate({0, 0, 0.1f});
+        FixedSteps(1);
+    }
+    ASSERT_EQ(bulletRec->collisions.size(), 1u);
+    EXPECT_EQ(bulletRec->collisions[0].gameObject.get(), bone->gameObject());
+    EXPECT_EQ(bulletRec->collisions[0].gameObject->layer(), Physics::kCharacterLayer);
+    ASSERT_FALSE(bulletRec->collisions[0].contacts.empty());
+    EXPECT_NEAR(bulletRec->collisions[0].contacts[0].point.z, -0.15f, 0.15f);
+    EXPECT_GT(bulletRec->collisions[0].relativeVelocity.z, 4.0f);  // 0.1 per 0.02 s step
+    EXPECT_EQ(boneRec->collisions.size(), 1u);
+    EXPECT_TRUE(bone->attachedRigidbody()->IsSleeping());
 }
 
 TEST_F(CollisionTest, IgnoredLayersPassThroughEachOther) {

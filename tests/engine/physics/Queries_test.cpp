@@ -220,4 +220,25 @@ TEST_F(OverlapTest, SphereCastStopsAtTheFirstSurface) {
     EXPECT_TRUE(Physics::SphereCast({2.3f, 0, 0}, 0.5f, {0, 0, 1}, hit, 20));
 }
 
+TEST_F(OverlapTest, BrokenMeshesAreReportedAndCollideWithNothing) {
+    auto bad = std::make_shared<Mesh>();
+    bad->name = "broken";
+    bad->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    bad->indices = {0, 1, 7};
+    Make("Bad", {0, 0, 0})->AddComponent<MeshCollider>()->SetMesh(bad);
+    EXPECT_TRUE(Logged("mesh 'broken' is unusable", LogLevel::Error));
+    auto* empty = Make("Empty", {0, 0, 0})->AddComponent<MeshCollider>();
+    FixedSteps(1);
+    EXPECT_TRUE(Logged("MeshCollider on 'Empty' has no mesh", LogLevel::Error));
+    EXPECT_FALSE(Physics::Raycast({0.2f, 5, 0.2f}, {0, -1, 0}, 10));
+    // Setting a mesh right after adding the component is the normal way and logs nothing.
+    logs.clear();
+    Make("Fine", {0, 0, 0})->AddComponent<MeshCollider>()->SetMesh(GroundMesh(1));
+    FixedSteps(1);
+    EXPECT_FALSE(Logged("MeshCollider"));
+    EXPECT_TRUE(Physics::Raycast({0.2f, 5, 0.2f}, {0, -1, 0}, 10));
+    empty->SetMesh(GroundMesh(3));
+    EXPECT_EQ(Physics::OverlapSphere({2.5f, 0, 2.5f}, 0.1f).size(), 1u);
+}
+
 }  // namespace
