@@ -733,6 +733,18 @@ std::shared_ptr<ParsedScene> SceneLoader::ParseSceneText(const std::string& name
     return s;
 }
 
+std::shared_ptr<ParsedScene> SceneLoader::ParseScenePath(const std::string& path) {
+    auto text = ReadTextFile(path);
+    if (!text) {
+        Fault("Cannot read scene file " + path);
+        return nullptr;
+    }
+    std::string stem = std::filesystem::path(path).stem().string();
+    auto s = ParseSceneText(stem, *text);
+    if (s) s->file = path;
+    return s;
+}
+
 std::shared_ptr<ParsedScene> SceneLoader::ParseSceneFile(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
         Fault("Invalid scene name \"" + name + "\"");

@@ -24,6 +24,8 @@ class SceneLoader {
 public:
     /// Reads and parses content/scenes/<name>.json; null (error logged) when missing or broken.
     static std::shared_ptr<ParsedScene> ParseSceneFile(const std::string& name);
+    /// Reads a scene from a file path given on the command line (test scenes outside content/).
+    static std::shared_ptr<ParsedScene> ParseScenePath(const std::string& path);
     /// Parses scene text (tests).
     static std::shared_ptr<ParsedScene> ParseSceneText(const std::string& name, const std::string& text);
     /// Creates a scene's objects in the world and wakes them; returns the roots.

@@ -316,6 +316,38 @@ const bool kSteps = [] {
         }
         return std::nullopt;
     });
+    RegisterScenarioCheck("expectPosition", [](const json& s) -> std::optional<std::string> {
+        std::string path = s.value("path", std::string());
+        GameObject* go = FindObjectByPath(path);
+        if (!go) return "no object at \"" + path + "\"";
+        Vector3 p = go->transform()->position();
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "(%.3f, %.3f, %.3f)", p.x, p.y, p.z);
+        std::string where = "\"" + path + "\" is at " + buf;
+        double within = s.value("within", 0.01);
+        if (s.contains("near")) {
+            auto& n = s["near"];
+            if (!n.is_array() || n.size() != 3) return std::string("\"near\" is [x, y, z]");
+            Vector3 q{n[0].get<float>(), n[1].get<float>(), n[2].get<float>()};
+            if (Vector3::Distance(p, q) > within) return where;
+        }
+        if (s.contains("distanceFrom")) {
+            std::string other = s["distanceFrom"].get<std::string>();
+            GameObject* o = FindObjectByPath(other);
+            if (!o) return "no object at \"" + other + "\"";
+            float d = Vector3::Distance(p, o->transform()->position());
+            bool far = s.value("farther", false);
+            if (far ? d <= within : d > within)
+                return where + ", " + std::to_string(d) + " from \"" + other + "\"";
+        }
+        const char* axes[] = {"x", "y", "z"};
+        for (int i = 0; i < 3; ++i) {
+            std::string a = axes[i];
+            if (s.contains(a + "Below") && p[i] >= s[a + "Below"].get<float>()) return where;
+            if (s.contains(a + "Above") && p[i] <= s[a + "Above"].get<float>()) return where;
+        }
+        return std::nullopt;
+    });
     RegisterScenarioCheck("expectPref", [](const json& s) -> std::optional<std::string> {
         std::string key = s.value("key", std::string());
         if (s.contains("exists")) {

@@ -466,7 +466,9 @@ void World::PerformSceneSwitch() {
 }
 
 bool World::LoadSceneNow(const std::string& name) {
-    auto parsed = SceneLoader::ParseSceneFile(name);
+    // A name ending in .json is a scene file given by path (test scenes); others live in content/.
+    bool isPath = name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
+    auto parsed = isPath ? SceneLoader::ParseScenePath(name) : SceneLoader::ParseSceneFile(name);
     if (!parsed) {
         Debug::LogError("Scene not found or unreadable: " + name);
         return false;
@@ -484,8 +486,8 @@ bool World::LoadSceneNow(const std::string& name) {
     delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const Delayed& d) { return !d.h.get(); }),
                    delayed_.end());
     CompactLists();
-    activeScene_ = name;
-    activeSceneIndex_ = SceneManager::BuildIndexOf(name);
+    activeScene_ = isPath ? parsed->name : name;
+    activeSceneIndex_ = SceneManager::BuildIndexOf(activeScene_);
     if (activeSceneIndex_ < 0) activeSceneIndex_ = 1000;  // unlisted scenes still own their objects
     SceneLoader::Instantiate(*parsed);
     NotifySceneLoaded(parsed->settings);
