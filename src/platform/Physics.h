@@ -1,16 +1,20 @@
 // Physics as the game sees it: colliders, rigid bodies, joints, the character mover and the
 // world queries (rays, sphere overlaps). The simulation itself lives in engine/physics.
 //
-// Rules worth knowing:
+// Rules worth knowing (docs/physics.md has the full list):
 // - Colliders take part while they are enabled on an active object; their centre and size are
 //   in the object's frame and scaled by its lossy scale. They move with their transform.
 // - A collider belongs to the Rigidbody on its object or the nearest ancestor (attachedRigidbody).
-// - A sleeping body follows its transform; an awake dynamic body drives its transform.
+// - A body simulates from its Start on. A sleeping body (Sleep, startAsleep) follows its
+//   transform once per frame and is an immovable obstacle; an awake dynamic body drives its
+//   transform. Only WakeUp, a force or a velocity wakes a sleeping body, never a contact.
 // - Trigger callbacks come for every pair in which at least one collider is a trigger, with or
 //   without rigid bodies (a transform-moved collider walking into a static zone is reported).
-//   Collision callbacks need at least one awake rigid body and no trigger in the pair.
-// - Callbacks are delivered after each fixed step; a collider that is disabled or destroyed
-//   while inside a trigger produces the matching OnTriggerExit at once.
+//   Collision callbacks need a moving body (awake dynamic or kinematic) and no trigger in the pair.
+// - Callbacks are delivered after each fixed step, once per pair and change; a collider that is
+//   disabled or destroyed while inside a trigger produces the matching OnTriggerExit at once.
+// - Queries hit triggers unless asked not to; they see transform moves made earlier in the frame
+//   (held bodies: from the frame's start, or after SyncTransforms).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -351,7 +355,8 @@ private:
 };
 
 /// A ball-and-socket joint with swing and twist limits, for ragdolls. Sits on the object of
-/// one body and ties it to connectedBody (or to the world when empty).
+/// one body and ties it to connectedBody (or to the world when empty). Its fields and the
+/// bodies' poses are read at the first fixed step after it is enabled (that pose is the rest pose).
 class CharacterJoint : public Behaviour {
 public:
     ~CharacterJoint() override;
