@@ -327,7 +327,7 @@ public:
     void Sleep();
     /// Lets the body simulate again.
     void WakeUp();
-    /// True while held asleep or at rest.
+    /// True while held asleep (Sleep or startAsleep) until WakeUp or a force; a body at rest is not.
     bool IsSleeping() const;
 
     void Start() override;

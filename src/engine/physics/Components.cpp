@@ -296,9 +296,9 @@ void Rigidbody::WakeUp() {
 }
 
 bool Rigidbody::IsSleeping() const {
-    if (heldAsleep_) return true;
-    PhysicsBody* b = DynamicBody(this, body_);
-    return b && !b->body->isActive();
+    // Bullet's own rest state is not reported: a ragdoll that came to rest is still a released
+    // ragdoll to the posing code, which must not take its limbs back.
+    return heldAsleep_;
 }
 
 void Rigidbody::Reflect(Reflector<Rigidbody>& r) {
