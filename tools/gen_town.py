@@ -171,6 +171,7 @@ MATERIALS = {
     "curb": {"color": "#9c978f", "roughness": 0.9},
     "plaza": {"pattern": "Checker", "color": "#dccfb4", "secondColor": "#cdbd9c", "scale": 0.5, "roughness": 0.85},
     "grass": {"pattern": "Grass", "color": "#6aa84f", "secondColor": "#4d8a3a", "scale": 0.5, "roughness": 1},
+    "hill": {"pattern": "Noise", "color": "#7f9c6b", "secondColor": "#6c8a5b", "scale": 0.05, "roughness": 1},
     "earth": {"pattern": "Noise", "color": "#8a7456", "secondColor": "#6f5c43", "scale": 0.8, "roughness": 1},
     "line_white": {"color": "#ecebe6", "roughness": 0.8},
     "line_yellow": {"color": "#e8b829", "roughness": 0.8},
@@ -915,6 +916,14 @@ def backdrop(rng):
             continue
         out.append(tree("FieldTree_%d" % t, (px, -0.02, pz), rng))
         t += 1
+    # Low hills on the horizon: half lost in the haze, they tell the eye how far the fields go.
+    for i in range(9):
+        ang = 2 * math.pi * i / 9 + rng.uniform(-0.2, 0.2)
+        r = rng.uniform(250, 320)
+        size = (rng.uniform(110, 170), rng.uniform(28, 48), rng.uniform(60, 90))
+        out.append(shape("Hill_%d" % i, "sphere", (math.cos(ang) * r, -4, math.sin(ang) * r), size, mat("hill"),
+                         rot=(0, -math.degrees(ang) + 90, 0), shadows=False,
+                         collider=comp("MeshCollider", mesh="sphere")))
     return obj("Outskirts", children=out)
 
 
@@ -1217,7 +1226,7 @@ def sandbox_scene():
         {"prefab": "town", "id": "town", "name": "Town"},
         obj("SandboxCamera", pos=(vantage[0], vantage[1] + EYE_HEIGHT, vantage[2]), rot=(18, 0, 0), tag="MainCamera",
             components=[comp("Camera", fieldOfView=50, nearClipPlane=0.2, farClipPlane=700),
-                        comp("SandboxCamera")]),
+                        comp("SandboxCamera", autoOrbit=True, orbitSpeed=5)]),
     ]
     people = []
     for i, (prefab, (x, z)) in enumerate(SANDBOX_PEOPLE):

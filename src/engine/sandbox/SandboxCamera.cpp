@@ -16,7 +16,8 @@ void SandboxCamera::Reflect(Reflector<SandboxCamera>& r) {
         .field("maxFieldOfView", &SandboxCamera::maxFieldOfView)
         .field("zoomStep", &SandboxCamera::zoomStep)
         .field("autoOrbit", &SandboxCamera::autoOrbit)
-        .field("orbitSpeed", &SandboxCamera::orbitSpeed);
+        .field("orbitSpeed", &SandboxCamera::orbitSpeed)
+        .field("orbitResumeDelay", &SandboxCamera::orbitResumeDelay);
 }
 LONGSHOT_COMPONENT(SandboxCamera)
 
@@ -60,7 +61,8 @@ void SandboxCamera::Update() {
     if (dx != 0 || dy != 0) {
         yaw_ += dx * scale;
         pitch_ -= dy * scale;
-    } else if (autoOrbit) {
+        idle_ = 0;
+    } else if ((idle_ += Time::unscaledDeltaTime()) >= orbitResumeDelay && autoOrbit) {
         yaw_ += orbitDirection_ * orbitSpeed * Time::deltaTime();
         if (yaw_ - startYaw_ > yawLimit) orbitDirection_ = -1;
         if (yaw_ - startYaw_ < -yawLimit) orbitDirection_ = 1;

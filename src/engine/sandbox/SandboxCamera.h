@@ -27,6 +27,8 @@ public:
     bool autoOrbit = false;
     /// Speed of the sweep, degrees per second.
     float orbitSpeed = 8;
+    /// Seconds without a drag before the sweep takes over again.
+    float orbitResumeDelay = 4;
 
     /// Reflects the designer fields.
     static void Reflect(Reflector<SandboxCamera>& r);
@@ -47,4 +49,5 @@ private:
     float yaw_ = 0;
     float pitch_ = 0;
     float orbitDirection_ = 1;
+    float idle_ = 1e9f;  // seconds since the last drag
 };

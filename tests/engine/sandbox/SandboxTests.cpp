@@ -244,4 +244,14 @@ TEST_F(SandboxCameraTest, AutoOrbitSweepsBackAndForth) {
     EXPECT_NEAR(cam->pitch(), 10.0f, 1e-3f) << "the sweep keeps the pitch";
 }
 
+TEST_F(SandboxCameraTest, ADragHoldsTheSweepOffForAWhile) {
+    Load(R"(, "autoOrbit": true, "orbitSpeed": 20, "orbitResumeDelay": 2)");
+    Drag(60, 0);
+    const float afterDrag = cam->yawOffset();
+    StepSeconds(1.5);
+    EXPECT_FLOAT_EQ(cam->yawOffset(), afterDrag) << "the view stays where the player left it";
+    StepSeconds(1.5);
+    EXPECT_NE(cam->yawOffset(), afterDrag) << "then the sweep resumes";
+}
+
 }  // namespace
