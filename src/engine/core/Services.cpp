@@ -211,17 +211,25 @@ void Application::OpenURL(std::string_view url) {
         return;
     }
     if (isHeadless()) return;
+    // Fork twice so the opener is adopted by init and never lingers as a zombie of the game.
     pid_t pid = fork();
     if (pid == 0) {
-        int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            dup2(devnull, 1);
-            dup2(devnull, 2);
+        if (fork() == 0) {
+            int devnull = ::open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            execlp("xdg-open", "xdg-open", u.c_str(), (char*)nullptr);
         }
-        execlp("xdg-open", "xdg-open", u.c_str(), (char*)nullptr);
-        _exit(127);
+        _exit(0);
     }
-    if (pid < 0) Debug::LogError("OpenURL: cannot start the desktop opener");
+    if (pid < 0) {
+        Debug::LogError("OpenURL: cannot start the desktop opener");
+        return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
 }
 void Application::Quit(int exitCode) {
     Ctx().quitting = true;
