@@ -1074,11 +1074,18 @@ def humanoid(name, outfit, tag, head_tag, target=False):
         part("Hips_Mesh", "box", (0, 0, 0), (0.34, 0.2, 0.2), mat(o.pants)),
         chest, leg("L", -1), leg("R", 1),
     ])
-    children = [hips]
+    # Points and waypoints are trigger volumes; this sensor lets the root's components hear
+    # them (callbacks reach the object of the collider's body, the kinematic root). It is a
+    # trigger on Ignore Raycast so that aim rays and bullets meet the limbs, never the sensor, and
+    # it clears the ground so that standing on a pavement is no trigger entry.
+    sensor = obj("Sensor", layer=IGNORE_RAYCAST_LAYER, tag=tag, components=[
+        comp("CapsuleCollider", isTrigger=True, center=vec(0, 1.0, 0), radius=0.3, height=1.2)])
+    children = [hips, sensor]
     if target:
         children.append(obj("Arrow", pos=(0, 2.35, 0), rot=(180, 0, 0), scale=(0.3, 0.45, 0.3), layer=L,
                             components=[renderer("cone", mat("marker"), shadows=False)]))
     comps = [comp("Animator", controller="animators/humanoid.json"),
+             comp("Rigidbody", isKinematic=True, useGravity=False),
              comp("NavAgent", speed=1.4, acceleration=6, angularSpeed=360, stoppingDistance=0.2, radius=0.3,
                   height=1.8),
              comp("HumanoidPoser", hips="#hips", spine="#chest", head="#head", leftArm="#upperArmL",
@@ -1213,7 +1220,7 @@ RENDER_SETTINGS = {
 }
 
 NAV_SETTINGS = {"agentRadius": 0.3, "agentHeight": 1.8, "agentMaxClimb": 0.4, "agentMaxSlope": 45,
-                "cellSize": 0.2, "cellHeight": 0.1, "tileSize": 64}
+                "cellSize": 0.2, "cellHeight": 0.05, "tileSize": 64}
 
 SUN_EULER = (46, 38, 0)  # from the south-west: fronts facing the tower lit, shadows across the streets
 EYE_HEIGHT = 1.6

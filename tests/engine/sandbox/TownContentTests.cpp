@@ -62,20 +62,49 @@ TEST_P(CharacterPrefab, CollidersTagsAndRagdollAreWired) {
     ASSERT_NE(headCollider->attachedRigidbody(), nullptr);
     EXPECT_EQ(headCollider->attachedRigidbody()->gameObject(), head->gameObject());
 
-    auto colliders = root->GetComponentsInChildren<Collider>();
-    EXPECT_GE(colliders.size(), 11u);
-    for (Collider* col : colliders) {
+    std::vector<Collider*> limbs;
+    Collider* sensor = nullptr;
+    for (Collider* col : root->GetComponentsInChildren<Collider>()) {
+        if (col->isTrigger()) {
+            EXPECT_EQ(sensor, nullptr) << "one sensor only";
+            sensor = col;
+            continue;
+        }
+        limbs.push_back(col);
         EXPECT_EQ(col->gameObject()->layer(), Physics::kCharacterLayer) << col->name();
         if (col != headCollider) EXPECT_EQ(col->gameObject()->tag(), c.bodyTag) << col->name();
-        EXPECT_FALSE(col->isTrigger()) << col->name();
         ASSERT_NE(col->attachedRigidbody(), nullptr) << col->name() << " belongs to no ragdoll body";
+        EXPECT_NE(col->attachedRigidbody()->gameObject(), root) << col->name();
     }
-    auto bodies = root->GetComponentsInChildren<Rigidbody>();
+    EXPECT_EQ(limbs.size(), 11u);
+    ASSERT_NE(sensor, nullptr) << "the root needs a trigger sensor for points and waypoints";
+    EXPECT_EQ(sensor->gameObject()->layer(), Physics::kIgnoreRaycastLayer);
+    ASSERT_NE(sensor->attachedRigidbody(), nullptr);
+    EXPECT_EQ(sensor->attachedRigidbody()->gameObject(), root) << "sensor callbacks must reach the root";
+    EXPECT_TRUE(sensor->attachedRigidbody()->isKinematic());
+
+    std::vector<Rigidbody*> bodies;
+    for (Rigidbody* rb : root->GetComponentsInChildren<Rigidbody>())
+        if (rb->gameObject() != root) bodies.push_back(rb);
     EXPECT_EQ(bodies.size(), 11u);
     for (Rigidbody* rb : bodies) {
         EXPECT_TRUE(rb->IsSleeping()) << rb->name() << " must sleep until the character is shot";
         EXPECT_TRUE(rb->useGravity()) << rb->name() << " waking alone must make it fall";
         EXPECT_FALSE(rb->isKinematic()) << rb->name();
+    }
+
+    // A default ray from in front meets the limbs, not the sensor: the body, and the head at head height.
+    struct Shot {
+        float height;
+        const char* tag;
+    };
+    const Vector3 feet = root->transform()->position();
+    for (Shot s : {Shot{1.25f, c.bodyTag}, Shot{1.72f, c.headTag}, Shot{0.5f, c.bodyTag}}) {
+        RaycastHit hit;
+        const Vector3 from = feet + Vector3{0.1f, s.height, 5};  // off the middle, so a leg is in the way
+        ASSERT_TRUE(Physics::Raycast(from, {0, 0, -1}, hit, 10.0f)) << "at " << s.height;
+        EXPECT_EQ(hit.collider->gameObject()->tag(), s.tag) << "at " << s.height << " hit " << hit.collider->name();
+        EXPECT_TRUE(hit.rigidbody) << "a hit limb must carry its ragdoll body";
     }
     auto joints = root->GetComponentsInChildren<CharacterJoint>();
     EXPECT_EQ(joints.size(), bodies.size() - 1) << "every body but the hips hangs from another";
@@ -110,7 +139,7 @@ TEST_F(EngineTest, RagdollStaysUpAsleepAndFallsInOnePieceWhenWoken) {
 
     auto* poser = root->GetComponent<HumanoidPoser>();
     ASSERT_NE(poser, nullptr);
-    for (Rigidbody* rb : root->GetComponentsInChildren<Rigidbody>()) rb->WakeUp();
+    for (Rigidbody* rb : root->GetComponentsInChildren<Rigidbody>()) rb->WakeUp();  // the kinematic root stays
     StepSeconds(3);
     EXPECT_TRUE(poser->releasedToPhysics()) << "the poser must let the woken ragdoll have the limbs";
     EXPECT_LT(head->position().y, 0.8f) << "the woken body should have fallen";
@@ -158,13 +187,42 @@ TEST_F(EngineTest, RiflePartsAreWiredToItsPoser) {
     EXPECT_GT(magMoved, 0.05f) << "reloading takes the magazine out";
 }
 
+// Records trigger entries on the object it sits on.
+class TriggerProbe : public Behaviour {
+public:
+    static void Reflect(Reflector<TriggerProbe>&) {}
+    void OnTriggerEnter(Collider* other) override { entered.push_back(other->gameObject()->tag()); }
+    std::vector<std::string> entered;
+};
+LONGSHOT_COMPONENT(TriggerProbe)
+
+TEST_F(EngineTest, PointTriggersReachTheCharactersRoot) {
+    LoadSceneText(std::string(R"({"objects": [)") + Ground() + R"(,
+        {"name": "Point", "tag": "Point", "position": [4, 1, 0], "components": [
+           {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [1, 2, 1]}}]},
+        {"prefab": "pedestrian_b", "id": "who"}]})");
+    Step(2);
+    auto* anim = Object::FindObjectOfType<Animator>();
+    ASSERT_NE(anim, nullptr);
+    auto* probe = anim->gameObject()->AddComponent<TriggerProbe>();
+    if (auto* agent = anim->gameObject()->GetComponent<NavAgent>()) Object::Destroy(agent);
+    Step(2);
+    for (int i = 0; i < 40; ++i) {  // walk through the point by hand
+        anim->transform()->SetPosition({0.2f * i, 0, 0});
+        Step(1);
+    }
+    EXPECT_EQ(std::count(probe->entered.begin(), probe->entered.end(), "Point"), 1)
+        << "the root should hear the point once, and only things at body height";
+    EXPECT_EQ(probe->entered.size(), 1u) << "the sensor must clear the ground it stands on";
+}
+
 // ---- the town ----
 
 class TownStage : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        LoadSceneText(R"({"settings": {"navigation": {"cellSize": 0.2, "cellHeight": 0.1}},
+        LoadSceneText(R"({"settings": {"navigation": {"cellSize": 0.2, "cellHeight": 0.05}},
                           "objects": [{"prefab": "town", "id": "town"}]})");
         Step(1);
         town = GameObject::Find("Town");
