@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/Loader.h"
@@ -16,6 +17,18 @@
 #include "support/EngineTest.h"
 
 namespace {
+
+// The stage, props, characters, rifle and sandbox are written by tools/gen_town.py; a hand edit
+// of one of them (or a script change not run) would be lost on the next run.
+TEST(GeneratedContent, IsWhatTheGeneratorWrites) {
+#ifndef LONGSHOT_SOURCE_DIR
+    GTEST_SKIP() << "no source tree to check";
+#else
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    const std::string cmd = std::string("python3 '") + LONGSHOT_SOURCE_DIR + "/tools/gen_town.py' --check";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "run python3 tools/gen_town.py and commit what it writes";
+#endif
+}
 
 struct CharacterCase {
     const char* prefab;
