@@ -15,7 +15,8 @@ void SandboxWalker::Reflect(Reflector<SandboxWalker>& r) {
         .field("pauseMin", &SandboxWalker::pauseMin)
         .field("pauseMax", &SandboxWalker::pauseMax)
         .field("arriveDistance", &SandboxWalker::arriveDistance)
-        .field("stuckSeconds", &SandboxWalker::stuckSeconds);
+        .field("stuckSeconds", &SandboxWalker::stuckSeconds)
+        .field("strideLength", &SandboxWalker::strideLength);
 }
 LONGSHOT_COMPONENT(SandboxWalker)
 
@@ -41,6 +42,7 @@ void SandboxWalker::Update() {
         return;
     }
     if (agent_->pathPending()) return;
+    PaceWalkAnimation();
     const float remaining = agent_->remainingDistance();
     if (remaining <= arriveDistance) {
         walking_ = false;
@@ -92,6 +94,13 @@ bool SandboxWalker::PickDestination() {
         return true;
     }
     return false;
+}
+
+void SandboxWalker::PaceWalkAnimation() {
+    // Feet that keep pace with the ground do not slide, also while the agent brakes or queues.
+    if (!animator_ || !animator_->HasParameter("WalkSpeed") || strideLength <= 0) return;
+    const float cycles = agent_->velocity().magnitude() / strideLength;
+    animator_->SetFloat("WalkSpeed", Mathf::Clamp(cycles, 0.2f, 2.0f));
 }
 
 void SandboxWalker::SetWalkAnimation(bool on) {

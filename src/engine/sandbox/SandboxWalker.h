@@ -27,6 +27,8 @@ public:
     float arriveDistance = 0.7f;
     /// A walk that makes no headway for this long is given up for another destination.
     float stuckSeconds = 6;
+    /// Ground covered by one walk cycle (two steps); paces the walk animation to the speed.
+    float strideLength = 1.6f;
 
     /// Reflects the designer fields.
     static void Reflect(Reflector<SandboxWalker>& r);
@@ -46,6 +48,7 @@ public:
 private:
     bool Candidate(Vector3& out) const;
     void SetWalkAnimation(bool on);
+    void PaceWalkAnimation();
 
     Ref<NavAgent> agent_;
     Ref<Animator> animator_;

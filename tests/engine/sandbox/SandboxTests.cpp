@@ -114,8 +114,9 @@ const char* kPatch = R"({
     {"name": "Ground", "position": [0, -0.1, 0], "scale": [40, 0.2, 40],
      "components": [{"type": "BoxCollider"}, {"type": "NavMeshSource"}]},
     {"name": "Walker", "position": [0, 0, 0], "components": [
+       {"type": "Animator", "fields": {"controller": "animators/humanoid.json"}},
        {"type": "NavAgent", "fields": {"speed": 2}},
-       {"type": "SandboxWalker", "fields": {"wanderCenter": [5, 0, 5], "wanderRadius": 6, "minTravel": 2,
+       {"type": "SandboxWalker", "fields": {"wanderCenter": [5, 0, 5], "wanderRadius": 6, "minTravel": 2, "walkSpeed": 2,
                                              "pauseMin": 0, "pauseMax": 0.1}}]}
   ]})";
 
@@ -125,10 +126,15 @@ TEST_F(EngineTest, SandboxWalkerWithoutPointsWandersRoundItsCentre) {
     auto* w = Object::FindObjectOfType<SandboxWalker>();
     ASSERT_NE(w, nullptr);
     const Vector3 centre{5, 0, 5};
+    auto* anim = w->GetComponent<Animator>();
+    ASSERT_NE(anim, nullptr);
     int checked = 0;
     int lastChosen = 0;
+    float fastestPace = 0;
     for (int i = 0; i < 60; ++i) {
         StepSeconds(0.25);
+        EXPECT_EQ(anim->GetBool("Walk"), w->walking()) << "the walk animation follows the walking";
+        fastestPace = std::max(fastestPace, anim->GetFloat("WalkSpeed"));
         if (w->destinationsChosen() != lastChosen) {
             lastChosen = w->destinationsChosen();
             const Vector3 t = w->target();
@@ -137,6 +143,9 @@ TEST_F(EngineTest, SandboxWalkerWithoutPointsWandersRoundItsCentre) {
         }
     }
     EXPECT_GE(checked, 2) << "the walker should reach a destination and choose another";
+    // At 2 m/s and 1.6 m per cycle the walk plays at about 1.25 times its speed.
+    EXPECT_GT(fastestPace, 1.0f);
+    EXPECT_LT(fastestPace, 1.5f);
 }
 
 TEST_F(EngineTest, SandboxWalkerWithoutAgentReportsAndStops) {
