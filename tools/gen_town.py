@@ -669,13 +669,16 @@ def square_block(rng):
     inner = BLOCK - 2 * PAVE
     kids = [pavement_slab("Pavement", 0, 0, BLOCK, BLOCK),
             solid_box("Plaza", (0, CURB + 0.025, 0), (inner, 0.05, inner), mat("plaza"), nav="walk")]
+    # Water surfaces sit a little above the stone they fill, so the two never fight for a pixel.
     fountain = [
         shape("Basin", "cylinder", (0, 0.35, 0), (8.0, 0.35, 8.0), mat("stone"),
               collider=box_collider(size=(0.9, 2, 0.9)), tag=OBSTACLE_TAG, nav="block"),
-        shape("Water", "cylinder", (0, 0.66, 0), (7.3, 0.04, 7.3), mat("water"), shadows=False),
+        shape("Water", "cylinder", (0, 0.7, 0), (7.2, 0.02, 7.2), mat("water"), shadows=False),
         shape("Column", "cylinder", (0, 1.6, 0), (0.9, 1.3, 0.9), mat("stone"), collider=box_collider(size=(1, 2, 1))),
         shape("Bowl", "cylinder", (0, 2.9, 0), (2.6, 0.15, 2.6), mat("stone"), collider=box_collider(size=(1, 2, 1))),
-        shape("Spout", "sphere", (0, 3.35, 0), (0.7, 0.9, 0.7), mat("water"), shadows=False),
+        shape("Bowl_Water", "cylinder", (0, 3.05, 0), (2.3, 0.02, 2.3), mat("water"), shadows=False),
+        shape("Jet", "cylinder", (0, 3.6, 0), (0.22, 0.55, 0.22), mat("water"), shadows=False),
+        shape("Crown", "sphere", (0, 4.15, 0), (0.6, 0.35, 0.6), mat("water"), shadows=False),
     ]
     kids.append(obj("Fountain", pos=(0, top, 0), children=fountain))
     n = 0
