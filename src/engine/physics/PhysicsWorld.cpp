@@ -60,7 +60,15 @@ public:
         if (!e0 || !e1) return false;
         if (e0->ownerBody && e0->ownerBody == e1->ownerBody) return false;
         if (!(e0->trigger || e1->trigger || e0->mover || e1->mover)) return false;
-        return (w_->CollideMask(e0->layerBits) & e1->layerBits) != 0;
+        if ((w_->CollideMask(e0->layerBits) & e1->layerBits) == 0) return false;
+        // A body and the bodies below it in the hierarchy are one character: its root sensor
+        // or capsule does not report its own ragdoll bones, nor a bone its parent bones.
+        if (e0->ownerBody && e1->ownerBody) {
+            const Transform* t0 = e0->ownerBody->transform;
+            const Transform* t1 = e1->ownerBody->transform;
+            if (t0->IsChildOf(t1) || t1->IsChildOf(t0)) return false;
+        }
+        return true;
     }
 
 private:
@@ -1125,9 +1133,11 @@ void PhysicsWorld::PromoteNearMovers(float dt) {
             }
         };
         moverBoxes_.clear();
+        // Only movers with solid colliders can run into anything.
         for (PhysicsBody* b : dynamic_)
-            if (b->body->isActive()) probe(b);
-        for (PhysicsBody* b : kinematic_) probe(b);
+            if (b->body->isActive() && !b->children.empty()) probe(b);
+        for (PhysicsBody* b : kinematic_)
+            if (!b->children.empty()) probe(b);
         for (PhysicsBody* h : found) {
             if (h->mode != PhysicsBody::Mode::Held || h->promoted) continue;
             h->promotedStep = steps_;

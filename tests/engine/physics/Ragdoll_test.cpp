@@ -15,7 +15,10 @@ TEST_F(RagdollPrefabTest, HumanoidFallsTogetherWhenWoken) {
     ASSERT_TRUE(prefab);
     GameObject* man = Object::Instantiate(prefab, {0, 0, 0}, Quaternion::identity());
     ASSERT_NE(man, nullptr);
-    auto bodies = man->GetComponentsInChildren<Rigidbody>();
+    // The ragdoll: every dynamic body (a kinematic root sensor, if any, stays as it is).
+    std::vector<Rigidbody*> bodies;
+    for (Rigidbody* rb : man->GetComponentsInChildren<Rigidbody>())
+        if (!rb->isKinematic()) bodies.push_back(rb);
     ASSERT_GE(bodies.size(), 8u);
     auto joints = man->GetComponentsInChildren<CharacterJoint>();
     ASSERT_FALSE(joints.empty());
