@@ -174,6 +174,27 @@ TEST_F(TriggerTest, BehavioursOnTheBodyObjectAndOnlyEnabledOnesHearIt) {
     EXPECT_TRUE(Of("Silent").empty());
 }
 
+TEST_F(TriggerTest, CharacterSensorIgnoresItsOwnRagdoll) {
+    // Kinematic root with a trigger sensor, sleeping bones below it, walking into a zone.
+    GameObject* root = Make("Walker", {-5, 0, 0});
+    root->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* sensor = root->AddComponent<CapsuleCollider>();
+    sensor->SetIsTrigger(true);
+    Record(root);
+    for (int i = 0; i < 3; ++i) {
+        BoxCollider* bone = Box("Bone" + std::to_string(i), {-5, 0.2f + i * 0.5f, 0}, {0.3f, 0.4f, 0.3f},
+                                Physics::kCharacterLayer, root->transform());
+        bone->gameObject()->AddComponent<Rigidbody>()->Sleep();
+    }
+    Box("Zone", {0, 0, 0}, {2, 2, 2})->SetIsTrigger(true);
+    for (int i = 0; i < 20; ++i) {
+        root->transform()->Translate({0.5f, 0, 0});
+        FixedSteps(1);
+    }
+    for (const auto& e : Of("Walker")) EXPECT_EQ(e.other, "Zone") << e.kind;
+    EXPECT_EQ(Of("Walker", "enter").size(), 1u);
+}
+
 class CollisionTest : public TriggerTest {};
 
 TEST_F(CollisionTest, FallingBoxReportsOneCollisionWithContacts) {
