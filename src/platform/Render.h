@@ -142,9 +142,23 @@ public:
     /// Leaves the drawing list.
     void OnDisable() override;
 
+    /// What the renderer keeps per renderer between frames, refreshed when the transform moves
+    /// (engine side).
+    struct DrawCache {
+        uint32_t version = UINT32_MAX;   ///< transform version the matrices were made at
+        uint64_t epoch = 0;              ///< renderer cache generation the handles belong to
+        std::shared_ptr<const void> mesh;      ///< mesh the handles belong to (held, so its address stays its own)
+        std::shared_ptr<const void> material;  ///< material the batch id belongs to (held likewise)
+        void* gpuMesh = nullptr;         ///< the uploaded mesh
+        uint32_t materialId = 0;         ///< batch id of the material's look
+        float instance[28] = {};         ///< model and normal matrix columns
+        Vector3 center, extents;         ///< world bounds
+    };
+
 private:
     friend class RenderInternals;
     int32_t listIndex_ = -1;
+    DrawCache cache_;
 };
 
 /// A glowing streak behind a moving object (a flying bullet), stretched along its motion.

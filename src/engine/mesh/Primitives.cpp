@@ -8,9 +8,10 @@
 
 namespace {
 
-// Enough segments to look round on a phone at sniper distances, few enough for 50 characters.
-constexpr int kSegments = 20;
-constexpr int kSphereRings = 12;
+// Enough segments to look round on a phone at sniper distances, few enough for 50 characters
+// of a dozen curved parts each.
+constexpr int kSegments = 16;
+constexpr int kSphereRings = 10;
 
 struct ProfilePoint {
     float radius, y;      // distance from the Y axis and height

@@ -6,9 +6,10 @@
 #include "platform/Render.h"
 
 namespace {
+// Never destroyed: components still unregister from it while statics are torn down at exit.
 std::vector<Camera*>& Cameras() {
-    static std::vector<Camera*> list;
-    return list;
+    static auto* list = new std::vector<Camera*>();
+    return *list;
 }
 
 float TanHalfFov(const Camera& c) {

@@ -116,7 +116,7 @@ int EffectRenderer::Draw(const EffectView& view, uint32_t mask) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)vertices_.size());
+    IssueDrawArrays(0, (GLsizei)vertices_.size());
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -58,3 +58,8 @@ GLuint BuildProgram(const char* name, const char* vs, const char* fs, std::strin
     }
     return p;
 }
+
+bool& DrawsEnabled() {
+    static bool on = true;
+    return on;
+}

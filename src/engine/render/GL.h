@@ -13,3 +13,19 @@ GLuint BuildProgram(const char* name, const char* vertexSource, const char* frag
 
 /// Location of a uniform (-1 when the compiler dropped it).
 inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+/// When false, draws and clears are skipped while everything else runs: the CPU cost of
+/// submission can then be measured apart from the (software) rasterizer's work.
+bool& DrawsEnabled();
+/// glDrawElementsInstanced unless draws are off.
+inline void IssueDrawElementsInstanced(GLsizei count, GLsizei instances) {
+    if (DrawsEnabled()) glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, instances);
+}
+/// glDrawArrays(GL_TRIANGLES) unless draws are off.
+inline void IssueDrawArrays(GLint first, GLsizei count) {
+    if (DrawsEnabled()) glDrawArrays(GL_TRIANGLES, first, count);
+}
+/// glClear unless draws are off.
+inline void IssueClear(GLbitfield mask) {
+    if (DrawsEnabled()) glClear(mask);
+}

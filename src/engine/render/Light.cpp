@@ -4,9 +4,10 @@
 #include "platform/Render.h"
 
 namespace {
+// Never destroyed: components still unregister from it while statics are torn down at exit.
 std::vector<Light*>& Lights() {
-    static std::vector<Light*> list;
-    return list;
+    static auto* list = new std::vector<Light*>();
+    return *list;
 }
 }  // namespace
 

@@ -1,27 +1,29 @@
 // Mesh renderers keep themselves in one flat list so that submission walks no hierarchy.
-#include "platform/Render.h"
+#include <cmath>
 
-class RenderInternals {
-public:
-    static std::vector<MeshRenderer*>& List() {
-        static std::vector<MeshRenderer*> list;
-        return list;
-    }
-    static void Add(MeshRenderer* r) {
-        if (r->listIndex_ >= 0) return;
-        r->listIndex_ = (int32_t)List().size();
-        List().push_back(r);
-    }
-    static void Remove(MeshRenderer* r) {
-        if (r->listIndex_ < 0) return;
-        auto& l = List();
-        MeshRenderer* last = l.back();
-        l[r->listIndex_] = last;
-        last->listIndex_ = r->listIndex_;
-        l.pop_back();
-        r->listIndex_ = -1;
-    }
-};
+#include "engine/render/RenderInternals.h"
+
+// Never destroyed: renderers still unregister from it while statics are torn down at exit.
+std::vector<MeshRenderer*>& RenderInternals::List() {
+    static auto* list = new std::vector<MeshRenderer*>();
+    return *list;
+}
+
+void RenderInternals::Add(MeshRenderer* r) {
+    if (r->listIndex_ >= 0) return;
+    r->listIndex_ = (int32_t)List().size();
+    List().push_back(r);
+}
+
+void RenderInternals::Remove(MeshRenderer* r) {
+    if (r->listIndex_ < 0) return;
+    auto& l = List();
+    MeshRenderer* last = l.back();
+    l[r->listIndex_] = last;
+    last->listIndex_ = r->listIndex_;
+    l.pop_back();
+    r->listIndex_ = -1;
+}
 
 void MeshRenderer::Reflect(Reflector<MeshRenderer>& r) {
     r.field("mesh", &MeshRenderer::mesh)

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/mesh/MeshBuild.h"
 #include "engine/render/EffectRenderer.h"
 #include "engine/render/GL.h"
+#include "engine/render/RenderInternals.h"
 #include "engine/render/Shaders.h"
 #include "engine/render/UIRenderer.h"
 #include "platform/Debug.h"
@@ -68,7 +70,16 @@ void SetColor3(GLint loc, Color c, float s = 1) { glUniform3f(loc, c.r * s, c.g 
 Renderer::Renderer() = default;
 Renderer::~Renderer() = default;
 
+namespace {
+// Shared by every renderer instance, so that caches made by an earlier one never match.
+uint64_t NextEpoch() {
+    static uint64_t e = 0;
+    return ++e;
+}
+}  // namespace
+
 bool Renderer::Init(std::string& error) {
+    epoch_ = NextEpoch();
     meshProgram_ = BuildProgram("mesh", kMeshVertexShader, kMeshFragmentShader, error);
     if (!meshProgram_) return false;
     shadowProgram_ = BuildProgram("shadow", kShadowVertexShader, kShadowFragmentShader, error);
@@ -122,6 +133,7 @@ GpuMesh* Renderer::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
         glDeleteBuffers(1, &it->second.vbo);
         glDeleteBuffers(1, &it->second.ibo);
         meshes_.erase(it);
+        epoch_ = NextEpoch();
     }
     std::string problem = ValidateMesh(*mesh);
     if (!problem.empty()) {
@@ -142,6 +154,7 @@ GpuMesh* Renderer::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
     }
     GpuMesh g;
     g.source = mesh;
+    g.bounds = mesh->bounds();
     g.indexCount = (GLsizei)m.indices.size();
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -207,21 +220,61 @@ Renderer::SunState Renderer::CurrentSun() const {
 
 void Renderer::CollectItems() {
     items_.clear();
-    for (MeshRenderer* r : MeshRenderer::all()) {
-        if (!r->mesh || r->destroyRequested() || !r->isActiveAndEnabled()) continue;
-        GpuMesh* g = MeshFor(r->mesh);
-        if (!g) continue;
+    // The list holds exactly the enabled renderers on active objects (OnEnable/OnDisable keep it).
+    // Renderers, their objects and transforms lie all over the heap: fetch a few ahead so the
+    // misses overlap instead of queueing one after another.
+    const std::vector<MeshRenderer*>& list = MeshRenderer::all();
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(list[i + 8]);
+        if (i + 4 < n) {
+            const MeshRenderer* ahead = list[i + 4];
+            __builtin_prefetch(ahead->gameObject());
+            __builtin_prefetch(ahead->materials.data());
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+        }
+        if (i + 2 < n) __builtin_prefetch(list[i + 2]->transform());
+        MeshRenderer* r = list[i];
+        if (!r->mesh) continue;
+        MeshRenderer::DrawCache& c = RenderInternals::Cache(r);
         const auto& slot = r->materials.empty() || !r->materials[0] ? defaultMaterial_ : r->materials[0];
+        // Handles are looked up again only when the mesh or material changed or a cache was dropped.
+        if (c.epoch != epoch_ || c.mesh.get() != r->mesh.get() || c.material.get() != slot.get()) {
+            c.gpuMesh = MeshFor(r->mesh);
+            c.materialId = MaterialId(slot);
+            c.mesh = r->mesh;
+            c.material = slot;
+            c.epoch = epoch_;
+            c.version = UINT32_MAX;
+        }
+        if (!c.gpuMesh) continue;
+        // Matrices and bounds only when the object (or a parent) moved: most of a town stands still.
+        Transform* t = r->transform();
+        if (c.version != t->version()) {
+            const Matrix4x4& model = t->localToWorldMatrix();
+            std::copy(std::begin(model.m), std::end(model.m), c.instance);
+            NormalMatrix(model, c.instance + 16, 1.0f);
+            // The box of the transformed mesh box: the centre moves, the extents spread through
+            // the absolute matrix.
+            const Bounds& lb = static_cast<GpuMesh*>(c.gpuMesh)->bounds;
+            c.center = model.MultiplyPoint3x4(lb.center);
+            for (int row = 0; row < 3; ++row) {
+                float e = std::fabs(model.at(row, 0)) * lb.extents.x + std::fabs(model.at(row, 1)) * lb.extents.y +
+                          std::fabs(model.at(row, 2)) * lb.extents.z;
+                (row == 0 ? c.extents.x : row == 1 ? c.extents.y : c.extents.z) = e;
+            }
+            c.version = t->version();
+        }
+        c.instance[27] = r->receiveShadows ? 1.0f : 0.0f;
         const Material* mat = slot.get();
         FrameItem it;
         it.renderer = r;
         it.material = mat;
-        it.materialId = MaterialId(slot);
-        it.mesh = g;
-        it.model = r->transform()->localToWorldMatrix();
-        Bounds b = r->worldBounds();
-        it.center = b.center;
-        it.extents = b.extents;
+        it.materialId = c.materialId;
+        it.mesh = static_cast<GpuMesh*>(c.gpuMesh);
+        it.instance = c.instance;
+        it.center = c.center;
+        it.extents = c.extents;
         it.layer = r->gameObject()->layer();
         it.castShadows = r->castShadows && !mat->transparent();
         it.receiveShadows = r->receiveShadows;
@@ -232,19 +285,25 @@ void Renderer::CollectItems() {
 
 void Renderer::UploadInstances(const std::vector<DrawRef>& refs) {
     instances_.resize(refs.size());
-    for (size_t i = 0; i < refs.size(); ++i) {
-        const FrameItem& it = items_[refs[i].item];
-        std::copy(std::begin(it.model.m), std::end(it.model.m), instances_[i].model);
-        NormalMatrix(it.model, instances_[i].normal, it.receiveShadows ? 1.0f : 0.0f);
-    }
+    static_assert(sizeof(InstanceData) == sizeof(float) * 28, "instance layout matches the cache");
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    size_t bytes = instances_.size() * sizeof(InstanceData);
+    size_t bytes = refs.size() * sizeof(InstanceData);
     if (bytes > instanceCapacity_) {
         instanceCapacity_ = std::max(bytes, instanceCapacity_ * 3 / 2 + sizeof(InstanceData) * 256);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)instanceCapacity_, nullptr, GL_STREAM_DRAW);
     }
-    // Orphan the store so that the driver need not wait for draws still reading the old data.
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)instanceCapacity_, nullptr, GL_STREAM_DRAW);
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, instances_.data());
+    if (!bytes) return;
+    // Invalidating the store lets the driver hand out fresh memory instead of waiting for draws
+    // still reading the previous pass's instances.
+    void* dst = glMapBufferRange(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (!dst) {
+        for (size_t i = 0; i < refs.size(); ++i) std::memcpy(&instances_[i], items_[refs[i].item].instance, sizeof(InstanceData));
+        glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, instances_.data());
+        return;
+    }
+    auto* out = static_cast<InstanceData*>(dst);
+    for (size_t i = 0; i < refs.size(); ++i) std::memcpy(&out[i], items_[refs[i].item].instance, sizeof(InstanceData));
+    glUnmapBuffer(GL_ARRAY_BUFFER);
 }
 
 void Renderer::SetMaterial(const Material& m, uint32_t id) {
@@ -282,7 +341,7 @@ void Renderer::DrawBatches(std::vector<DrawRef>& refs, bool depthOnly) {
             glVertexAttribPointer(kAttrNormalMat0 + c, 4, GL_FLOAT, GL_FALSE, stride,
                                   (void*)(base + offsetof(InstanceData, normal) + c * 4 * sizeof(float)));
         GLsizei count = (GLsizei)(j - i);
-        glDrawElementsInstanced(GL_TRIANGLES, bound->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        IssueDrawElementsInstanced(bound->indexCount, count);
         stats_.drawCalls++;
         stats_.triangles += bound->indexCount / 3 * count;
         i = j;
@@ -353,9 +412,12 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
     FrustumPlanes(lightViewProj, planes);
     uint32_t mask = (uint32_t)cam.cullingMask;
     casters_.clear();
+    // A caster narrower than a couple of texels throws no shadow anyone could see.
+    const float minCaster = texel * 1.5f;
     for (uint32_t i = 0; i < items_.size(); ++i) {
         const FrameItem& it = items_[i];
         if (!it.castShadows || !((mask >> it.layer) & 1u)) continue;
+        if (std::max(it.extents.x, std::max(it.extents.y, it.extents.z)) < minCaster) continue;
         if (!BoxVisible(planes, it.center, it.extents)) continue;
         casters_.push_back({it.material, it.materialId, it.mesh, i, 0});
     }
@@ -367,7 +429,7 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
     glViewport(0, 0, shadowSize_, shadowSize_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    IssueClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);  // planes and quads cast from both sides
@@ -397,7 +459,7 @@ void Renderer::DrawSky(const Camera& cam, const Matrix4x4& viewProj, const SunSt
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    IssueDrawArrays(0, 3);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
@@ -421,14 +483,14 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
     glDepthMask(GL_TRUE);
     switch (cam.clearFlags) {
         case CameraClearFlags::Skybox:
-            glClear(GL_DEPTH_BUFFER_BIT);
+            IssueClear(GL_DEPTH_BUFFER_BIT);
             break;
         case CameraClearFlags::SolidColor:
             glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, cam.backgroundColor.a);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            IssueClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         case CameraClearFlags::DepthOnly:
-            glClear(GL_DEPTH_BUFFER_BIT);
+            IssueClear(GL_DEPTH_BUFFER_BIT);
             break;
         case CameraClearFlags::Nothing:
             break;
@@ -442,9 +504,19 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
     const uint32_t mask = (uint32_t)cam.cullingMask;
     opaque_.clear();
     transparent_.clear();
+    // Things smaller than about a pixel are left out: at sniper distances a town is full of
+    // them, and they would only flicker.
+    const float pixelsPerUnitAtOne = (float)h / (2.0f * std::tan(Mathf::Clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad));
+    const Vector3 forward = cam.transform()->forward();
     for (uint32_t i = 0; i < items_.size(); ++i) {
         const FrameItem& it = items_[i];
         if (!((mask >> it.layer) & 1u) || !BoxVisible(planes, it.center, it.extents)) {
+            stats_.culled++;
+            continue;
+        }
+        float depth = Vector3::Dot(it.center - eye, forward);
+        float radius = it.extents.magnitude();
+        if (depth > radius && radius * pixelsPerUnitAtOne < depth * 0.75f) {
             stats_.culled++;
             continue;
         }
@@ -520,7 +592,7 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
             for (int c = 0; c < 3; ++c)
                 glVertexAttribPointer(kAttrNormalMat0 + c, 4, GL_FLOAT, GL_FALSE, stride,
                                       (void*)(base + offsetof(InstanceData, normal) + c * 4 * sizeof(float)));
-            glDrawElementsInstanced(GL_TRIANGLES, transparent_[i].mesh->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+            IssueDrawElementsInstanced(transparent_[i].mesh->indexCount, 1);
             stats_.drawCalls++;
             stats_.triangles += transparent_[i].mesh->indexCount / 3;
         }
@@ -538,14 +610,21 @@ void Renderer::RenderFrame(int width, int height) {
     ++frame_;
     // Forget meshes and materials nobody draws any more, now and then.
     if (frame_ % 600 == 0) {
-        for (auto it = materialIds_.begin(); it != materialIds_.end();)
-            it = it->second.source.expired() ? materialIds_.erase(it) : std::next(it);
+        for (auto it = materialIds_.begin(); it != materialIds_.end();) {
+            if (it->second.source.expired()) {
+                it = materialIds_.erase(it);
+                epoch_ = NextEpoch();
+            } else {
+                ++it;
+            }
+        }
         for (auto it = meshes_.begin(); it != meshes_.end();) {
             if (it->second.source.expired()) {
                 glDeleteVertexArrays(1, &it->second.vao);
                 glDeleteBuffers(1, &it->second.vbo);
                 glDeleteBuffers(1, &it->second.ibo);
                 it = meshes_.erase(it);
+                epoch_ = NextEpoch();
             } else {
                 ++it;
             }
@@ -556,7 +635,7 @@ void Renderer::RenderFrame(int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    IssueClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     CollectItems();
     effects_->Collect();
@@ -564,7 +643,10 @@ void Renderer::RenderFrame(int width, int height) {
     cameras_.clear();
     for (Camera* c : Camera::allCameras())
         if (c->isActiveAndEnabled() && !c->destroyRequested()) cameras_.push_back(c);
-    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Insertion sort: stable like the designer expects for equal depths, and unlike
+    // std::stable_sort it needs no scratch memory every frame.
+    for (size_t i = 1; i < cameras_.size(); ++i)
+        for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j) std::swap(cameras_[j], cameras_[j - 1]);
     for (Camera* c : cameras_) RenderCamera(*c, width, height, sun);
 
     stats_.drawCalls += ui_->Draw(width, height);

@@ -18,6 +18,7 @@ class UIRenderer;
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    Bounds bounds;  // of the vertices, kept so that moving objects need no pass over them
     std::weak_ptr<const Mesh> source;
 };
 
@@ -50,7 +51,7 @@ private:
         const Material* material;
         uint32_t materialId;
         GpuMesh* mesh;
-        Matrix4x4 model;
+        const float* instance;  // model and normal matrix columns, in the renderer's cache
         Vector3 center, extents;
         int layer;
         bool castShadows, receiveShadows, transparent;
@@ -90,6 +91,7 @@ private:
     int shadowSize_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     uint64_t frame_ = 0;
+    uint64_t epoch_ = 0;  // bumped whenever a cached GPU mesh or material id is dropped
     std::shared_ptr<const Material> defaultMaterial_;
     // Materials with the same look batch together even when loaded as separate assets (every
     // inline material in a prefab copy is its own object).

@@ -98,14 +98,15 @@ float noise3(vec3 x) {
                    mix(hash3(i + vec3(0, 1, 1)), hash3(i + vec3(1, 1, 1)), f.x), f.y), f.z);
 }
 
+// Three octaves: a fourth is finer than the pixels of a phone screen at the usual distances.
 float fbm(vec3 p) {
     float a = 0.5, s = 0.0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         s += a * noise3(p);
         p = p * 2.03 + vec3(1.7, 9.2, 3.1);
         a *= 0.5;
     }
-    return s / 0.9375;
+    return s / 0.875;
 }
 
 // The two coordinates of the box face the surface points out of.
@@ -125,55 +126,83 @@ vec3 camo(float n1, float n2) {
     return c;
 }
 
-vec3 surfaceColor(out float alpha, out float roughness, out float metal) {
-    vec3 p = vPatternPos * uScale;
-    vec3 base = uColor.rgb;
-    alpha = uColor.a;
-    roughness = uRoughness;
-    metal = 0.0;
-    if (uPattern == 1) {
-        base = camo(fbm(p * 1.3), fbm(p * 1.3 + vec3(17.3, 5.1, 8.7)));
-    } else if (uPattern == 2) {
+// What a pattern averages to from afar: distant surfaces get it instead of the noise, which
+// would only shimmer there (and costs the most on slow GPUs).
+vec3 patternMean() {
+    if (uPattern == 1 || uPattern == 3) return mix(uColor.rgb, uSecondColor.rgb, 0.4) * 0.9;
+    if (uPattern == 2 || uPattern == 9 || uPattern == 10 || uPattern == 11) return mix(uColor.rgb, uSecondColor.rgb, 0.5);
+    if (uPattern == 4) return mix(uColor.rgb, uSecondColor.rgb, 0.1);
+    if (uPattern == 5) return mix(uColor.rgb, uSecondColor.rgb, 0.45);
+    if (uPattern == 6) return mix(uColor.rgb, uSecondColor.rgb, 0.22);
+    if (uPattern == 8) return mix(uColor.rgb, uSecondColor.rgb, 0.12);
+    return uColor.rgb;
+}
+
+vec3 patternDetail(vec3 p, inout float roughness, inout float metal) {
+    if (uPattern == 1) return camo(fbm(p * 1.3), fbm(p * 1.3 + vec3(17.3, 5.1, 8.7)));
+    if (uPattern == 2) {
         float s = fract((p.x + p.y * 0.35 + p.z * 0.6) * 2.0);
         float w = fwidth(s) * 1.5 + 0.001;
-        base = mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.5 - w, 0.5 + w, s) - smoothstep(1.0 - w, 1.0, s));
-    } else if (uPattern == 3) {
+        return mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.5 - w, 0.5 + w, s) - smoothstep(1.0 - w, 1.0, s));
+    }
+    if (uPattern == 3) {
         vec3 q = floor(p * 7.0) / 7.0;
-        base = camo(fbm(q * 1.3), fbm(q * 1.3 + vec3(11.0, 3.0, 7.0)));
-    } else if (uPattern == 4) {
+        return camo(fbm(q * 1.3), fbm(q * 1.3 + vec3(11.0, 3.0, 7.0)));
+    }
+    if (uPattern == 4) {
         float streak = noise3(vec3(p.x * 48.0, p.y * 3.0, p.z * 3.0));
-        base = uColor.rgb * (0.82 + 0.3 * streak);
-        base = mix(base, uSecondColor.rgb, smoothstep(0.72, 0.9, fbm(p * 3.0)) * 0.6);
-        roughness *= 0.55;
-        metal = 1.0;
-    } else if (uPattern == 5) {
+        vec3 base = uColor.rgb * (0.82 + 0.3 * streak);
+        return mix(base, uSecondColor.rgb, smoothstep(0.72, 0.9, fbm(p * 3.0)) * 0.6);
+    }
+    if (uPattern == 5) {
         vec2 q = facePlane(p, vObjectNormal);
         float rings = fract((q.x * 0.6 + fbm(p * vec3(1.5, 6.0, 1.5)) * 1.2) * 5.0);
-        base = mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.25, 0.75, rings) * 0.85);
-    } else if (uPattern == 6) {
+        return mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.25, 0.75, rings) * 0.85);
+    }
+    if (uPattern == 6) {
         vec2 q = facePlane(p, vObjectNormal) / vec2(0.5, 0.22);
         float row = floor(q.y);
         q.x += mod(row, 2.0) * 0.5;
         vec2 f = fract(q);
         float h = hash3(vec3(floor(q), 3.0));
         float mortar = max(step(f.x, 0.05), step(f.y, 0.1));
-        base = mix(uColor.rgb * (0.82 + 0.3 * h), uSecondColor.rgb, mortar);
+        return mix(uColor.rgb * (0.82 + 0.3 * h), uSecondColor.rgb, mortar);
+    }
+    if (uPattern == 8) {
+        float speck = noise3(p * 14.0);
+        vec3 base = uColor.rgb * (0.8 + 0.35 * speck);
+        return mix(base, uSecondColor.rgb, smoothstep(0.55, 0.75, fbm(p * 0.35)) * 0.5);
+    }
+    if (uPattern == 9) {
+        float c = mod(floor(p.x) + floor(p.y) + floor(p.z), 2.0);
+        return mix(uColor.rgb, uSecondColor.rgb, c);
+    }
+    if (uPattern == 10) {
+        vec3 base = mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.3, 0.7, fbm(p * 0.6)));
+        return base * (0.85 + 0.3 * noise3(p * 9.0));
+    }
+    if (uPattern == 11) return mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.3, 0.7, fbm(p * 2.0)));
+    return uColor.rgb;
+}
+
+vec3 surfaceColor(out float alpha, out float roughness, out float metal) {
+    vec3 p = vPatternPos * uScale;
+    alpha = uColor.a;
+    roughness = uRoughness;
+    metal = 0.0;
+    if (uPattern == 4) {
+        roughness *= 0.55;
+        metal = 1.0;
     } else if (uPattern == 7) {
         roughness = min(roughness, 0.08);
-    } else if (uPattern == 8) {
-        float speck = noise3(p * 14.0);
-        base = uColor.rgb * (0.8 + 0.35 * speck);
-        base = mix(base, uSecondColor.rgb, smoothstep(0.55, 0.75, fbm(p * 0.35)) * 0.5);
-    } else if (uPattern == 9) {
-        float c = mod(floor(p.x) + floor(p.y) + floor(p.z), 2.0);
-        base = mix(uColor.rgb, uSecondColor.rgb, c);
-    } else if (uPattern == 10) {
-        base = mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.3, 0.7, fbm(p * 0.6)));
-        base *= 0.85 + 0.3 * noise3(p * 9.0);
-    } else if (uPattern == 11) {
-        base = mix(uColor.rgb, uSecondColor.rgb, smoothstep(0.3, 0.7, fbm(p * 2.0)));
     }
-    return base;
+    if (uPattern == 0 || uPattern == 7) return uColor.rgb;
+    // Pattern units covered by one pixel: past about one, the detail is finer than the screen.
+    float footprint = length(fwidth(p));
+    float detail = 1.0 - smoothstep(0.35, 1.2, footprint);
+    vec3 mean = patternMean();
+    if (detail <= 0.0) return mean;
+    return mix(mean, patternDetail(p, roughness, metal), detail);
 }
 
 float shadowFactor(float viewDistance) {

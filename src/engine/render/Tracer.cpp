@@ -5,9 +5,10 @@
 #include "platform/Time.h"
 
 namespace {
+// Never destroyed: components still unregister from it while statics are torn down at exit.
 std::vector<Tracer*>& Tracers() {
-    static std::vector<Tracer*> list;
-    return list;
+    static auto* list = new std::vector<Tracer*>();
+    return *list;
 }
 }  // namespace
 

@@ -137,7 +137,7 @@ void UIRenderer::Flush() {
     glBindTexture(GL_TEXTURE_2D, batchMode_ == 1 ? atlas_ : batchTexture_);
     glUniform1i(Uniform(program_, "uMode"), batchMode_);
     glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, (GLsizei)vertices_.size());
+    IssueDrawArrays(0, (GLsizei)vertices_.size());
     ++drawCalls_;
     vertices_.clear();
 }

@@ -14,6 +14,7 @@
 #include "engine/Hooks.h"
 #include "engine/InputEvents.h"
 #include "engine/core/EngineContext.h"
+#include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
 #include "platform/Debug.h"
 #include "platform/Time.h"
@@ -374,6 +375,19 @@ const std::string& RenderUnavailableReason() { return W().unavailable; }
 const RenderStats& LastRenderStats() {
     static const RenderStats none;
     return W().renderer ? W().renderer->stats() : none;
+}
+
+bool RenderFrameOnly() {
+    auto& s = W();
+    if (!s.renderer) return false;
+    s.renderer->RenderFrame(s.width, s.height);
+    return true;
+}
+
+void SetDrawsEnabled(bool on) { DrawsEnabled() = on; }
+
+void FinishGpuWork() {
+    if (W().renderer) glFinish();
 }
 
 bool CaptureFrame(Image& out) {

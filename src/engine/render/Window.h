@@ -25,6 +25,15 @@ bool CaptureFrame(Image& out);
 /// Writes an image as PNG; false with error set when the file cannot be written.
 bool WritePng(const std::string& path, const Image& image, std::string& error);
 
+/// Draws the current scene and UI into the back buffer now, without screenshots or a swap
+/// (benchmarks); false without GL.
+bool RenderFrameOnly();
+/// Waits until the GPU (or the software rasterizer) has finished every queued draw.
+void FinishGpuWork();
+/// Turns the issuing of draws and clears off or on (everything else still runs), to measure the
+/// CPU cost of submission apart from the rasterizer's (benchmarks).
+void SetDrawsEnabled(bool on);
+
 /// Figures of the last frame drawn.
 struct RenderStats {
     int cameras = 0;        ///< cameras drawn

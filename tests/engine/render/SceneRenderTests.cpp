@@ -245,6 +245,32 @@ TEST_F(SceneRenderTest, SameMaterialAndMeshShareDrawCalls) {
     EXPECT_GE(calls[1], 200);
 }
 
+TEST_F(SceneRenderTest, ChangesShowOnTheNextFrame) {
+    // A skin swap, a new mesh and a move must each reach the picture even though the renderer
+    // keeps what it worked out for still objects between frames.
+    Render(BoxScene(90, false), "changes_before");
+    auto* box = GameObject::Find("Box")->GetComponent<MeshRenderer>();
+    ASSERT_NE(box, nullptr);
+    Vector2 centre = Px({0, 0.5f, 0});
+    Vector2 corner = Px({0.47f, 0.97f, -0.5f});  // a front corner of the box, outside an inscribed sphere
+    box->SetMaterial(Material::Solid({0.1f, 0.2f, 0.9f, 1}, "skin"));
+    Draw(1);
+    Picture skinned = Grab();
+    EXPECT_TRUE(Bluish(MeanAround(skinned, centre))) << "the new skin";
+    EXPECT_TRUE(Bluish(MeanAround(skinned, corner, 1)));
+    box->mesh = PrimitiveMesh(PrimitiveType::Sphere);
+    Draw(1);
+    Picture sphere = Grab();
+    EXPECT_TRUE(Bluish(MeanAround(sphere, centre)));
+    EXPECT_FALSE(Bluish(MeanAround(sphere, corner, 1))) << "a sphere does not reach the box's corner";
+    box->transform()->SetPosition({-2.5f, 0.5f, 0});
+    Draw(1);
+    Picture moved = Grab();
+    Save(moved, "changes_after");
+    EXPECT_FALSE(Bluish(MeanAround(moved, centre)));
+    EXPECT_TRUE(Bluish(MeanAround(moved, Px({-2.5f, 0.5f, 0}))));
+}
+
 TEST_F(SceneRenderTest, ObjectsOutsideTheViewAreCulled) {
     json scene = BoxScene(90, false);
     scene["objects"].push_back(Object("Behind", {0, 3, -20}, {MeshComponent("sphere", {{"color", "#00ff00"}})}));
