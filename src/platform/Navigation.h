@@ -150,6 +150,8 @@ private:
     int slot_ = -1;          // index in the system's agent list, -1 when not registered
     int crowdIndex_ = -1;    // index in the crowd, -1 when not in it
     uint32_t syncedVersion_ = 0;  // transform version after the last write by the crowd
+    Vector3 syncedPosition_;      // the pose that write left (valid while the version matches)
+    Quaternion syncedRotation_;
     bool hasDestination_ = false;
     bool arrived_ = false;
 };

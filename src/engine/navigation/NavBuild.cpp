@@ -377,11 +377,15 @@ bool BuildTile(const BuildJob& job, int tx, int tz, std::vector<int>& triScratch
         error = "building polygons failed";
         return false;
     }
-    t.dmesh = rcAllocPolyMeshDetail();
-    if (!t.dmesh ||
-        !rcBuildPolyMeshDetail(&ctx, *t.pmesh, *t.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *t.dmesh)) {
-        error = "building the detail mesh failed";
-        return false;
+    // Without height samples Detour fans the polygons itself (Recast's detail builder crashes
+    // when asked for no samples).
+    if (cfg.detailSampleDist > 0) {
+        t.dmesh = rcAllocPolyMeshDetail();
+        if (!t.dmesh ||
+            !rcBuildPolyMeshDetail(&ctx, *t.pmesh, *t.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *t.dmesh)) {
+            error = "building the detail mesh failed";
+            return false;
+        }
     }
     if (t.pmesh->npolys == 0) return true;
     if (t.pmesh->nverts >= 0xffff) {
@@ -402,11 +406,13 @@ bool BuildTile(const BuildJob& job, int tx, int tz, std::vector<int>& triScratch
     p.polyFlags = t.pmesh->flags;
     p.polyCount = t.pmesh->npolys;
     p.nvp = t.pmesh->nvp;
-    p.detailMeshes = t.dmesh->meshes;
-    p.detailVerts = t.dmesh->verts;
-    p.detailVertsCount = t.dmesh->nverts;
-    p.detailTris = t.dmesh->tris;
-    p.detailTriCount = t.dmesh->ntris;
+    if (t.dmesh) {
+        p.detailMeshes = t.dmesh->meshes;
+        p.detailVerts = t.dmesh->verts;
+        p.detailVertsCount = t.dmesh->nverts;
+        p.detailTris = t.dmesh->tris;
+        p.detailTriCount = t.dmesh->ntris;
+    }
     p.walkableHeight = job.s->agentHeight;
     p.walkableRadius = job.s->agentRadius;
     p.walkableClimb = job.s->agentMaxClimb;

@@ -6,8 +6,10 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 
 #include "engine/navigation/NavMeshData.h"
 
@@ -16,6 +18,19 @@ namespace {
 // Steering every agent always uses; avoidance and corridor shortcuts are switched per frame.
 // DetourCrowd sizes every agent's corridor to this many polygons (dtCrowd::init).
 constexpr int kCorridorPolys = 256;
+// The crowd finds each agent's next corners by walking its whole corridor every step, so a
+// corridor across town costs many times one down the street: agents hold a short window of
+// their path, topped up before it runs short (and before the crowd's own re-planning, which
+// starts when fewer than 10 polygons are left, would take over).
+constexpr int kWindowPolys = 8;
+constexpr int kRefillBelow = 12;
+// Planned paths are kept up to this length (a longer one ends early and the crowd re-plans the
+// rest near its end); each agent's buffer is sized once so that walking allocates nothing.
+constexpr int kMaxPlannedPolys = 512;
+// An agent whose corridor is longer than this is always steered (its corridor is not copied).
+constexpr int kCoastPolys = 64;
+// The neighbour search never shrinks below this many radii (about touching distance and a step).
+constexpr float kMinRangeRadii = 3.0f;
 constexpr unsigned char kBaseFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
 
 template <class T>
@@ -25,6 +40,13 @@ bool ReadNumber(const nlohmann::json& v, T& out) {
     if (!std::isfinite(d)) return false;
     out = (T)d;
     return true;
+}
+
+/// CPU time of this thread: a step's own cost, whatever else the machine is doing.
+double ThreadSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 }  // namespace
@@ -45,6 +67,7 @@ NavCrowdSettings NavCrowdSettings::FromJson(const nlohmann::json& j, std::vector
     readInt("maxAgents", s.maxAgents, 1, 65536);
     readInt("avoidanceQuality", s.avoidanceQuality, 0, 3);
     readInt("pathOptimizeInterval", s.pathOptimizeInterval, 1, 120);
+    readInt("steerInterval", s.steerInterval, 0, 8);
     if (auto it = j.find("neighbourRange"); it != j.end()) {
         float v;
         if (!ReadNumber(*it, v) || v < 0.1f || v > 50.0f)
@@ -59,7 +82,9 @@ NavCrowdSettings NavCrowdSettings::FromJson(const nlohmann::json& j, std::vector
 NavCrowd::NavCrowd(const NavMeshData& mesh, const NavCrowdSettings& settings, int capacity, float maxRadius)
     : mesh_(mesh), settings_(settings), capacity_(std::max(1, capacity)), maxRadius_(std::max(0.05f, maxRadius)) {
     crowd_ = dtAllocCrowd();
-    if (!crowd_ || !crowd_->init(capacity_, maxRadius_, mesh.detourMesh())) return;
+    float gridRadius = maxRadius_;
+    if (const char* g = std::getenv("NAV_GRID")) gridRadius = std::max(gridRadius, (float)atof(g));
+    if (!crowd_ || !crowd_->init(capacity_, gridRadius, mesh.detourMesh())) return;
     // Velocity sampling presets, cheapest first; each agent uses the one the settings name.
     static const unsigned char kDivs[4] = {5, 5, 7, 7}, kRings[4] = {2, 2, 2, 3}, kDepth[4] = {1, 2, 2, 3};
     for (int q = 0; q < 4; ++q) {
@@ -77,6 +102,14 @@ NavCrowd::NavCrowd(const NavMeshData& mesh, const NavCrowdSettings& settings, in
         f->setExcludeFlags(mesh.filter().getExcludeFlags());
     }
     wantsAvoidance_.assign(capacity_, 0);
+    tails_.resize(capacity_);
+    coast_.resize(capacity_);
+    for (auto& c : coast_) c.path.reserve(kCoastPolys);
+    fresh_.assign(capacity_, 1);
+    rangeScale_.assign(capacity_, 1.0f);
+    coasting_.reserve(capacity_);
+    for (auto& t : tails_) t.polys.reserve(kMaxPlannedPolys);
+    feedScratch_.resize(kCorridorPolys);
     ok_ = true;
 }
 
@@ -104,6 +137,9 @@ int NavCrowd::Add(Vector3 position, const NavCrowdAgentParams& params) {
     const int idx = crowd_->addAgent(pos, &ap);
     if (idx < 0) return -1;
     wantsAvoidance_[idx] = params.avoidance ? 1 : 0;
+    tails_[idx].polys.clear();
+    fresh_[idx] = 1;
+    rangeScale_[idx] = 1.0f;
     ++count_;
     return idx;
 }
@@ -112,6 +148,7 @@ void NavCrowd::Remove(int index) {
     if (!agent(index)) return;
     crowd_->removeAgent(index);
     wantsAvoidance_[index] = 0;
+    tails_[index].polys.clear();
     --count_;
 }
 
@@ -123,10 +160,13 @@ void NavCrowd::SetParams(int index, const NavCrowdAgentParams& params) {
     ap.updateFlags = ag->params.updateFlags;  // keep this frame's level of detail
     crowd_->updateAgentParameters(index, &ap);
     wantsAvoidance_[index] = params.avoidance ? 1 : 0;
+    fresh_[index] = 1;
 }
 
 bool NavCrowd::RequestMove(int index, uint32_t ref, Vector3 target) {
     if (!agent(index)) return false;
+    tails_[index].polys.clear();
+    fresh_[index] = 1;
     const float t[3] = {target.x, target.y, target.z};
     return crowd_->requestMoveTarget(index, ref, t);
 }
@@ -138,20 +178,49 @@ bool NavCrowd::SetPath(int index, uint32_t targetRef, Vector3 target, const uint
     if (!agent(index) || count <= 0 || !RequestMove(index, targetRef, target)) return false;
     dtCrowdAgent* ag = crowd_->getEditableAgent(index);
     if (path[0] != ag->corridor.getFirstPoly()) return true;  // leave it to the crowd's planner
-    const int n = std::min(count, kCorridorPolys - 1);
-    Vector3 end = target;
-    if (path[n - 1] != targetRef) end = mesh_.ClosestPointOn(path[n - 1], target);
-    const float e[3] = {end.x, end.y, end.z};
-    ag->corridor.setCorridor(e, path, n);
+    PathTail& tail = tails_[index];
+    tail.polys.assign(path, path + std::min(count, kMaxPlannedPolys));
+    tail.next = 0;
+    tail.targetRef = targetRef;
+    tail.target = target;
+    ag->corridor.reset(path[0], ag->npos);
+    Feed(index, ag);
     ag->boundary.reset();
-    ag->partial = path[n - 1] != targetRef;
     ag->targetState = DT_CROWDAGENT_TARGET_VALID;
-    ag->targetReplanTime = 0;
     return true;
 }
 
+void NavCrowd::Feed(int index, dtCrowdAgent* ag) {
+    // Appends the next window of the planned path to what is left of the corridor.
+    PathTail& tail = tails_[index];
+    const int have = ag->corridor.getPathCount();
+    const dtPolyRef* cur = ag->corridor.getPath();
+    // The corridor must still end where the last window ended (it does unless the crowd re-planned).
+    if (tail.next > 0 && (have == 0 || cur[have - 1] != tail.polys[tail.next - 1])) {
+        tail.polys.clear();
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < have; ++i) feedScratch_[n++] = cur[i];
+    if (tail.next == 0) n = 0;  // a new path starts at the agent's polygon, path[0]
+    const size_t add = std::min<size_t>(tail.polys.size() - tail.next, (size_t)(kCorridorPolys - 1 - n));
+    const size_t take = std::min<size_t>(add, (size_t)kWindowPolys);
+    for (size_t i = 0; i < take; ++i) feedScratch_[n++] = tail.polys[tail.next + i];
+    tail.next += take;
+    const bool whole = tail.next >= tail.polys.size();
+    Vector3 end = tail.target;
+    if (!whole || feedScratch_[n - 1] != tail.targetRef) end = mesh_.ClosestPointOn(feedScratch_[n - 1], tail.target);
+    const float e[3] = {end.x, end.y, end.z};
+    ag->corridor.setCorridor(e, feedScratch_.data(), n);
+    ag->partial = whole && feedScratch_[n - 1] != tail.targetRef;
+    ag->targetReplanTime = 0;
+    if (whole) tail.polys.clear();
+}
+
 void NavCrowd::ResetMove(int index) {
-    if (agent(index)) crowd_->resetMoveTarget(index);
+    if (!agent(index)) return;
+    tails_[index].polys.clear();
+    crowd_->resetMoveTarget(index);
 }
 
 void NavCrowd::Halt(int index) {
@@ -178,25 +247,100 @@ Vector3 NavCrowd::velocity(int index) const {
     return ag ? Vector3{ag->vel[0], ag->vel[1], ag->vel[2]} : Vector3{};
 }
 
+int NavCrowd::steerInterval() const {
+    if (settings_.steerInterval > 0) return settings_.steerInterval;
+    // Small crowds steer every step; large ones spread steering over frames.
+    return count_ <= 200 ? 1 : (count_ <= 600 ? 2 : 3);
+}
+
 void NavCrowd::ApplyDetail() {
     // Full velocity sampling only for agents that had a neighbour last step: an agent alone
     // follows its corridor, which already keeps it clear of walls. Corridor shortcut rays
-    // (one raycast each) are spread over frames, one slice of the agents per frame.
-    const uint32_t interval = (uint32_t)std::max(1, settings_.pathOptimizeInterval);
-    const uint32_t phase = frame_ % interval;
+    // (one raycast each) are spread over frames, one slice of the agents per frame. And with
+    // many agents only a slice steers each step (corners, path checks, avoidance); the rest
+    // coast at their last velocity, still colliding and staying on the mesh, so that the cost
+    // of a step stays even rather than spiking every few frames.
+    const uint32_t optEvery = (uint32_t)std::max(1, settings_.pathOptimizeInterval);
+    const uint32_t steerEvery = (uint32_t)steerInterval();
     for (int i = 0; i < capacity_; ++i) {
         dtCrowdAgent* ag = crowd_->getEditableAgent(i);
         if (!ag->active) continue;
+        if (!tails_[i].polys.empty()) {
+            if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) tails_[i].polys.clear();
+            else if (ag->corridor.getPathCount() < kRefillBelow) Feed(i, ag);
+        }
+        // In a throng the nearest few neighbours are all avoidance can use: while an agent's
+        // neighbour list is full its search shrinks, and it grows back as the crowd thins, so
+        // the cost per agent stays about the same at any density.
+        float& sc = rangeScale_[i];
+        if (ag->nneis >= DT_CROWDAGENT_MAX_NEIGHBOURS) sc = std::max(0.0f, sc * 0.8f);
+        else if (ag->nneis < DT_CROWDAGENT_MAX_NEIGHBOURS / 2) sc = std::min(1.0f, sc * 1.1f + 0.01f);
+        Coast& c = coast_[i];
+        const bool steer = steerEvery <= 1 || fresh_[i] || ((uint32_t)i + frame_) % steerEvery == 0 ||
+                           ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_VALID;
+        if (!steer && ag->corridor.getPathCount() <= kCoastPolys) {
+            dtVcopy(c.targetPos, ag->targetPos);
+            dtVcopy(c.corridorTarget, ag->corridor.getTarget());
+            c.targetState = ag->targetState;
+            c.partial = ag->partial;
+            c.path.assign(ag->corridor.getPath(), ag->corridor.getPath() + ag->corridor.getPathCount());
+            c.active = true;
+            coasting_.push_back(i);
+            ag->targetState = DT_CROWDAGENT_TARGET_VELOCITY;
+            dtVcopy(ag->targetPos, ag->vel);
+            ag->params.updateFlags = 0;
+            // A coasting agent only needs the neighbours it could bump into this step.
+            ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc * 0.5f);
+            continue;
+        }
+        fresh_[i] = 0;
+        ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc);
         unsigned char flags = kBaseFlags;
-        if (wantsAvoidance_[i] && ag->nneis > 0) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-        if ((uint32_t)i % interval == phase) flags |= DT_CROWD_OPTIMIZE_VIS;
+        static const bool noAvoid = std::getenv("NAV_NOAVOID") != nullptr;
+        if (!noAvoid && wantsAvoidance_[i] && ag->nneis > 0) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        if (((uint32_t)i / steerEvery) % optEvery == (frame_ / steerEvery) % optEvery) flags |= DT_CROWD_OPTIMIZE_VIS;
         ag->params.updateFlags = flags;
     }
+}
+
+float NavCrowd::QueryRange(float radius, float scale) const {
+    return std::max(settings_.neighbourRange * scale, radius * kMinRangeRadii);
+}
+
+void NavCrowd::RestoreDetail() {
+    for (int i : coasting_) {
+        Coast& c = coast_[i];
+        if (!c.active) continue;
+        c.active = false;
+        dtCrowdAgent* ag = crowd_->getEditableAgent(i);
+        if (!ag->active || ag->targetState != DT_CROWDAGENT_TARGET_VELOCITY) continue;
+        ag->targetState = c.targetState;
+        dtVcopy(ag->targetPos, c.targetPos);
+        if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+        // Put the corridor back from where the agent now stands.
+        const dtPolyRef cur = ag->corridor.getFirstPoly();
+        const int n = (int)c.path.size();
+        int k = 0;
+        while (k < n && k < 8 && c.path[k] != cur) ++k;
+        if (k < n && c.path[k] == cur) {
+            ag->corridor.setCorridor(c.corridorTarget, c.path.data() + k, n - k);
+            ag->partial = c.partial;
+        } else {
+            // Pushed off its corridor by a collision: the crowd plans from here.
+            tails_[i].polys.clear();
+            crowd_->requestMoveTarget(i, ag->targetRef, c.targetPos);
+            fresh_[i] = 1;
+        }
+    }
+    coasting_.clear();
 }
 
 void NavCrowd::Update(float dt) {
     if (!ok_ || dt <= 0) return;
     ApplyDetail();
+    const double t0 = ThreadSeconds();
     crowd_->update(dt, nullptr);
+    lastDetourSeconds_ = ThreadSeconds() - t0;
+    RestoreDetail();
     ++frame_;
 }

@@ -19,6 +19,7 @@ struct NavCrowdSettings {
     int avoidanceQuality = 1;       ///< 0 low .. 3 high: velocity samples per avoiding agent
     float neighbourRange = 3.0f;    ///< agents and walls closer than this are avoided (metres)
     int pathOptimizeInterval = 4;   ///< frames between one agent's corridor shortcut checks
+    int steerInterval = 0;          ///< frames between one agent's steering steps (0: by crowd size)
 
     /// Settings from a JSON object; bad members are reported in warnings and skipped.
     static NavCrowdSettings FromJson(const nlohmann::json& j, std::vector<std::string>& warnings);
@@ -59,8 +60,8 @@ public:
     void SetParams(int index, const NavCrowdAgentParams& params);
     /// Asks for a path to a mesh point in polygon ref; false when Detour refuses.
     bool RequestMove(int index, uint32_t ref, Vector3 target);
-    /// Starts an agent along a path planned elsewhere (path[0] must be the agent's polygon);
-    /// a path longer than a corridor holds is walked in parts, the crowd re-planning the rest.
+    /// Starts an agent along a path planned elsewhere (path[0] must be the agent's polygon).
+    /// The crowd sees a short window of it, extended as the agent walks.
     bool SetPath(int index, uint32_t targetRef, Vector3 target, const uint32_t* path, int count);
     /// Drops an agent's target; it brakes to a halt.
     void ResetMove(int index);
@@ -76,12 +77,28 @@ public:
 
     /// One step of dt seconds: level of detail, then DetourCrowd's update.
     void Update(float dt);
-    /// Sets the per-agent update flags for the coming step (done by Update; exposed for benchmarks).
+    /// Prepares the coming step's level of detail (done by Update; exposed for benchmarks).
     void ApplyDetail();
-    /// DetourCrowd itself (benchmarks compare against its bare update).
+    /// Undoes what ApplyDetail changed for one step (done by Update; exposed for benchmarks).
+    void RestoreDetail();
+    /// Frames between one agent's steering steps for the current crowd size.
+    int steerInterval() const;
+    /// DetourCrowd itself.
     dtCrowd* raw() const { return crowd_; }
+    /// CPU seconds the last step spent inside DetourCrowd's own update (what the glue is held to).
+    double lastDetourSeconds() const { return lastDetourSeconds_; }
 
 private:
+    /// The part of a planned path the agent's corridor does not hold yet.
+    struct PathTail {
+        std::vector<uint32_t> polys;  // the whole planned path
+        size_t next = 0;              // first polygon not handed to the corridor
+        uint32_t targetRef = 0;
+        Vector3 target;
+    };
+    void Feed(int index, dtCrowdAgent* ag);
+    float QueryRange(float radius, float scale) const;
+
     dtCrowd* crowd_ = nullptr;
     const NavMeshData& mesh_;
     NavCrowdSettings settings_;
@@ -90,5 +107,21 @@ private:
     float maxRadius_ = 0;
     bool ok_ = false;
     uint32_t frame_ = 0;
+    double lastDetourSeconds_ = 0;
     std::vector<uint8_t> wantsAvoidance_;  // per index
+    std::vector<PathTail> tails_;          // per index
+    /// An agent sitting out this step's steering: what its target was.
+    struct Coast {
+        float targetPos[3];           // the move target, kept while the agent runs on velocity
+        float corridorTarget[3];      // the corridor's end point
+        unsigned char targetState;
+        bool partial;
+        bool active = false;
+        std::vector<uint32_t> path;   // the corridor, which a velocity-driven step cuts to one polygon
+    };
+    std::vector<Coast> coast_;             // per index
+    std::vector<uint8_t> fresh_;           // per index: steer on the next step (new path or params)
+    std::vector<float> rangeScale_;        // per index: share of neighbourRange searched (density)
+    std::vector<int> coasting_;            // indices sitting out this step's steering
+    std::vector<uint32_t> feedScratch_;    // corridor being extended
 };

@@ -24,6 +24,8 @@ struct NavAgentAccess {
     static int& slot(NavAgent* a) { return a->slot_; }
     static int& crowdIndex(NavAgent* a) { return a->crowdIndex_; }
     static uint32_t& syncedVersion(NavAgent* a) { return a->syncedVersion_; }
+    static Vector3& syncedPosition(NavAgent* a) { return a->syncedPosition_; }
+    static Quaternion& syncedRotation(NavAgent* a) { return a->syncedRotation_; }
     static bool& hasDestination(NavAgent* a) { return a->hasDestination_; }
     static bool& arrived(NavAgent* a) { return a->arrived_; }
     static Vector3& destination(NavAgent* a) { return a->destination_; }
@@ -39,6 +41,7 @@ constexpr float kArriveEpsilon = 0.1f;  // Detour brakes asymptotically; closer 
 constexpr float kMaxStep = 0.25f;       // a long hitch is taken as a quarter second of walking
 constexpr int kMaxPathPolys = 4096;    // longest path SetDestination plans in one go
 constexpr float kTurnMinSpeed = 0.05f;  // slower than this, keep the current facing
+constexpr float kFacingCos = 0.99998f;  // within about a third of a degree counts as facing the motion
 
 NavCrowdAgentParams ParamsOf(const NavAgent* a) {
     NavCrowdAgentParams p;
@@ -110,8 +113,11 @@ std::unique_ptr<NavMeshData> NavMeshCache::Load(uint64_t key, NavMeshOrigin& ori
         Debug::LogWarning("Navigation: could not read the navmesh cache file " + path + "; rebuilding");
         return nullptr;
     }
+    memory_.emplace_front(key, bytes);  // the next load of this scene needs no disk
+    while (memory_.size() > kMemoryEntries) memory_.pop_back();
     auto m = NavMeshData::Deserialize(std::move(bytes), key, error);
     if (!m) {
+        memory_.pop_front();
         Debug::LogWarning("Navigation: " + error + " (" + path + "); rebuilding");
         return nullptr;
     }
@@ -293,6 +299,8 @@ bool NavigationSystem::AddToCrowd(NavAgent* agent) {
     if (idx < 0) return false;
     A::crowdIndex(agent) = idx;
     A::syncedVersion(agent) = t->version();
+    A::syncedPosition(agent) = t->position();
+    A::syncedRotation(agent) = t->rotation();
     if (agent->speed() <= 0 || agent->isStopped()) crowd_->Halt(idx);
     // A path that was being walked before a crowd rebuild or a warp goes on from here.
     if (A::hasDestination(agent) && !A::arrived(agent) && !PlanTo(agent, A::destination(agent)))
@@ -365,10 +373,15 @@ void NavigationSystem::ResetPath(NavAgent* agent) {
 void NavigationSystem::PostUpdate(float dt) {
     if (!crowd_ || dt <= 0) return;
     dt = std::min(dt, kMaxStep);
-    for (NavAgent* a : agents_)
-        if (A::crowdIndex(a) >= 0 && a->transform()->version() != A::syncedVersion(a)) ReplanFromTransform(a);
     crowd_->Update(dt);
-    for (NavAgent* a : agents_) SyncBack(a, dt);
+    for (size_t i = 0; i < agents_.size(); ++i) {
+        NavAgent* a = agents_[i];
+        if (A::crowdIndex(a) < 0) continue;
+        // Moved by hand since the last step: it goes on from where it was put (this step's
+        // move, made from the old place, is dropped).
+        if (a->transform()->version() != A::syncedVersion(a)) ReplanFromTransform(a);
+        else SyncBack(a, dt);
+    }
 }
 
 void NavigationSystem::SyncBack(NavAgent* agent, float dt) {
@@ -381,16 +394,21 @@ void NavigationSystem::SyncBack(NavAgent* agent, float dt) {
         crowd_->ResetMove(A::crowdIndex(agent));
         crowd_->Halt(A::crowdIndex(agent));
     }
-    Transform* t = agent->transform();
     const Vector3 pos = V(ag->npos);
-    const Vector3 oldPos = t->position();
+    Quaternion& rot = A::syncedRotation(agent);
     const float vx = ag->vel[0], vz = ag->vel[2];
-    const bool turning = vx * vx + vz * vz > kTurnMinSpeed * kTurnMinSpeed;
-    if (!turning && pos == oldPos) return;
-    Quaternion rot = t->rotation();
-    if (turning)
-        rot = Quaternion::RotateTowards(rot, Quaternion::LookRotation({vx, 0, vz}), agent->angularSpeed() * dt);
+    const float speed2 = vx * vx + vz * vz;
+    bool turn = false;
+    if (speed2 > kTurnMinSpeed * kTurnMinSpeed) {
+        // Forward (+Z) of the current rotation, against the direction of motion.
+        const float fx = 2 * (rot.x * rot.z + rot.w * rot.y), fz = 1 - 2 * (rot.x * rot.x + rot.y * rot.y);
+        turn = (fx * vx + fz * vz) < kFacingCos * std::sqrt(speed2 * (fx * fx + fz * fz));
+    }
+    if (!turn && pos == A::syncedPosition(agent)) return;
+    if (turn) rot = Quaternion::RotateTowards(rot, Quaternion::LookRotation({vx, 0, vz}), agent->angularSpeed() * dt);
+    Transform* t = agent->transform();
     t->SetPositionAndRotation(pos, rot);
+    A::syncedPosition(agent) = pos;
     A::syncedVersion(agent) = t->version();
 }
 

@@ -147,7 +147,12 @@ TEST_F(NavigationTest, OnlyEnabledStaticSolidCollidersUnderASourceCarve) {
 }
 
 TEST_F(NavigationTest, AgentReachesADestinationAroundABuildingWithoutEnteringIt) {
-    Load({});
+  // Every step steered, and steering spread over three steps as large crowds do.
+  for (const char* settings : {R"({"steerInterval": 1})", R"({"steerInterval": 3})"}) {
+    SCOPED_TRACE(settings);
+    SceneSpec spec;
+    spec.navigation = settings;
+    Load(spec);
     NavAgent* a = Walker();
     ASSERT_TRUE(a);
     EXPECT_FLOAT_EQ(a->speed(), 3.0f) << "designer field";
@@ -167,6 +172,7 @@ TEST_F(NavigationTest, AgentReachesADestinationAroundABuildingWithoutEnteringIt)
     EXPECT_LT(a->velocity().magnitude(), 1e-3f);
     StepSeconds(1);
     EXPECT_EQ(a->transform()->position(), end) << "stays once arrived";
+  }
 }
 
 TEST_F(NavigationTest, AgentFacesItsMotion) {

@@ -166,6 +166,22 @@ TEST(NavBuild, EveryPartitionAndThreadCountGivesAUsableMesh) {
     }
 }
 
+TEST(NavBuild, NoDetailSamplingStillGivesHeightsAndPaths) {
+    NavBuildSettings s;
+    s.detailSampleDistance = 0;
+    NavGeometry g = GroundWithBuilding();
+    // A 10 degree ramp up to a terrace, so that heights come from sloped polygons.
+    g.AddBox(Matrix4x4::TRS({12, 0.5f, 12}, Quaternion::Euler(0, 0, 10), {8, 0.2f, 4}), kNavAreaWalkable);
+    auto mesh = Build(g, s);
+    ASSERT_TRUE(mesh);
+    Vector3 out;
+    ASSERT_TRUE(mesh->SamplePosition({10, 0.0f, -10}, 0.5f, out));
+    EXPECT_NEAR(out.y, 0.0f, 0.05f);
+    NavMeshPath path;
+    ASSERT_TRUE(mesh->CalculatePath({-15, 0, 0}, {15, 0, 0}, path));
+    EXPECT_FALSE(PathCrosses(path, {-5, -3, 5, 3}));
+}
+
 TEST(NavBuild, ThreadCountDoesNotChangeTheMesh) {
     NavBuildSettings one, many;
     one.buildThreads = 1;
