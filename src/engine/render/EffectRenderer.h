@@ -44,10 +44,6 @@ public:
     void Collect();
     /// Draws what the camera's culling mask lets through; returns the draw calls issued.
     int Draw(const EffectView& view, uint32_t cullingMask);
-    /// This frame's billboards (exposed so particle sources can be tested without GL).
-    const std::vector<Billboard>& billboards() const { return billboards_; }
-    /// This frame's streaks.
-    const std::vector<Streak>& streaks() const { return streaks_; }
 
 private:
     struct Vertex {

@@ -20,6 +20,8 @@ struct Pose {
 };
 
 constexpr float kTwoPi = 2.0f * Mathf::PI;
+// How long a body without a ragdoll takes to fall once its animator is switched off.
+constexpr float kFallSeconds = 1.0f;
 
 float Fract(float t) { return t - std::floor(t); }
 
@@ -161,7 +163,7 @@ void HumanoidPoser::LateUpdate() {
         // The kill signal without a ragdoll to catch the body: fall down by ourselves.
         if (deadTime_ < 0) deadTime_ = 0;
         deadTime_ += Time::deltaTime();
-        pose = Compute(PoseKind::Die, deadTime_ / 1.0f, *this, hipsHeight);
+        pose = Compute(PoseKind::Die, deadTime_ / kFallSeconds, *this, hipsHeight);
     } else {
         deadTime_ = -1;
         AnimatorStateInfo cur = a->GetCurrentStateInfo();
