@@ -2,16 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/LiveList.h"
 #include "platform/Application.h"
 #include "platform/Render.h"
 
 namespace {
-// Never destroyed: components still unregister from it while statics are torn down at exit.
-std::vector<Camera*>& Cameras() {
-    static auto* list = new std::vector<Camera*>();
-    return *list;
-}
-
 float TanHalfFov(const Camera& c) {
     float fov = Mathf::Clamp(c.fieldOfView, 1.0f, 179.0f);
     return std::tan(fov * Mathf::Deg2Rad * 0.5f);
@@ -33,20 +28,18 @@ LONGSHOT_COMPONENT(Camera)
 Camera::~Camera() { OnDisable(); }
 
 void Camera::OnEnable() {
-    auto& l = Cameras();
-    if (std::find(l.begin(), l.end(), this) == l.end()) l.push_back(this);
+    JoinLiveList(this);
 }
 
 void Camera::OnDisable() {
-    auto& l = Cameras();
-    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    LeaveLiveList(this);
 }
 
-const std::vector<Camera*>& Camera::allCameras() { return Cameras(); }
+const std::vector<Camera*>& Camera::allCameras() { return LiveList<Camera>(); }
 
 Camera* Camera::main() {
     Camera* first = nullptr;
-    for (Camera* c : Cameras()) {
+    for (Camera* c : LiveList<Camera>()) {
         if (!c->isActiveAndEnabled()) continue;
         if (c->CompareTag("MainCamera")) return c;
         if (!first) first = c;

@@ -11,20 +11,9 @@
 bool EffectRenderer::Init(std::string& error) {
     program_ = BuildProgram("effect", kEffectVertexShader, kEffectFragmentShader, error);
     if (!program_) return false;
-    glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const GLsizei stride = sizeof(Vertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)(5 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, (void*)(9 * sizeof(float)));
-    glBindVertexArray(0);
+    static_assert(sizeof(Vertex) == 10 * sizeof(float), "position, shape, colour, additive");
+    vao_ = MakeFloatVertexArray(vbo_, {3, 2, 4, 1});
     billboards_.reserve(1024);
     vertices_.reserve(6 * 1024);
     return true;

@@ -1,5 +1,6 @@
 #include "engine/render/GL.h"
 
+#include <algorithm>
 #include <vector>
 
 const char* ShaderPrelude() {
@@ -11,6 +12,16 @@ const char* ShaderPrelude() {
 }
 
 namespace {
+std::string InfoLog(GLuint object, bool program) {
+    GLint len = 0;
+    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &len);
+    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log((size_t)std::max(len, 1));
+    if (program) glGetProgramInfoLog(object, (GLsizei)log.size(), nullptr, log.data());
+    else glGetShaderInfoLog(object, (GLsizei)log.size(), nullptr, log.data());
+    return log.data();
+}
+
 GLuint Compile(GLenum type, const char* name, const char* source, std::string& error) {
     GLuint s = glCreateShader(type);
     const char* parts[2] = {ShaderPrelude(), source};
@@ -19,11 +30,7 @@ GLuint Compile(GLenum type, const char* name, const char* source, std::string& e
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> log((size_t)std::max(len, 1));
-        glGetShaderInfoLog(s, (GLsizei)log.size(), nullptr, log.data());
-        error = std::string(name) + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader: " + log.data();
+        error = std::string(name) + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader: " + InfoLog(s, false);
         glDeleteShader(s);
         return 0;
     }
@@ -48,11 +55,7 @@ GLuint BuildProgram(const char* name, const char* vs, const char* fs, std::strin
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> log((size_t)std::max(len, 1));
-        glGetProgramInfoLog(p, (GLsizei)log.size(), nullptr, log.data());
-        error = std::string(name) + " program: " + log.data();
+        error = std::string(name) + " program: " + InfoLog(p, true);
         glDeleteProgram(p);
         return 0;
     }
@@ -62,4 +65,30 @@ GLuint BuildProgram(const char* name, const char* vs, const char* fs, std::strin
 bool& DrawsEnabled() {
     static bool on = true;
     return on;
+}
+
+void SetTextureSampling(GLint minFilter, GLint magFilter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+GLuint MakeFloatVertexArray(GLuint vbo, std::initializer_list<int> sizes) {
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    int total = 0;
+    for (int n : sizes) total += n;
+    GLuint index = 0;
+    size_t offset = 0;
+    for (int n : sizes) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, (GLsizei)(total * sizeof(float)), (void*)offset);
+        offset += n * sizeof(float);
+        ++index;
+    }
+    glBindVertexArray(0);
+    return vao;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <initializer_list>
 #include <string>
 
 /// The version line and precision lines put in front of every shader: "#version 330 core" on
@@ -10,6 +11,12 @@ const char* ShaderPrelude();
 
 /// A linked program; 0 with error set when compiling or linking failed.
 GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
+
+/// Sets the bound 2D texture's filters and clamps it at the edges.
+void SetTextureSampling(GLint minFilter, GLint magFilter);
+
+/// A vertex array over an interleaved float buffer: attribute i has sizes[i] floats, in order.
+GLuint MakeFloatVertexArray(GLuint vbo, std::initializer_list<int> sizes);
 
 /// Location of a uniform (-1 when the compiler dropped it).
 inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }

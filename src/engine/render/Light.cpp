@@ -1,15 +1,6 @@
 // Lights: the list of live lights and the choice of the sun.
-#include <algorithm>
-
+#include "engine/render/LiveList.h"
 #include "platform/Render.h"
-
-namespace {
-// Never destroyed: components still unregister from it while statics are torn down at exit.
-std::vector<Light*>& Lights() {
-    static auto* list = new std::vector<Light*>();
-    return *list;
-}
-}  // namespace
 
 void Light::Reflect(Reflector<Light>& r) {
     r.field("type", &Light::type)
@@ -23,18 +14,16 @@ LONGSHOT_COMPONENT(Light)
 Light::~Light() { OnDisable(); }
 
 void Light::OnEnable() {
-    auto& l = Lights();
-    if (std::find(l.begin(), l.end(), this) == l.end()) l.push_back(this);
+    JoinLiveList(this);
 }
 
 void Light::OnDisable() {
-    auto& l = Lights();
-    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    LeaveLiveList(this);
 }
 
 Light* Light::sun() {
     Light* best = nullptr;
-    for (Light* l : Lights()) {
+    for (Light* l : LiveList<Light>()) {
         if (l->type != LightType::Directional || !l->isActiveAndEnabled()) continue;
         if (!best || l->intensity > best->intensity) best = l;
     }

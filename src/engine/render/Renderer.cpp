@@ -62,6 +62,13 @@ void NormalMatrix(const Matrix4x4& m, float out[12], float receive) {
     out[11] = receive;
 }
 
+void FreeGpuMesh(GpuMesh& g) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+    g.vao = g.vbo = g.ibo = 0;
+}
+
 void SetVec3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
 void SetColor3(GLint loc, Color c, float s = 1) { glUniform3f(loc, c.r * s, c.g * s, c.b * s); }
 
@@ -104,11 +111,7 @@ bool Renderer::Init(std::string& error) {
 }
 
 void Renderer::Shutdown() {
-    for (auto& [k, g] : meshes_) {
-        glDeleteVertexArrays(1, &g.vao);
-        glDeleteBuffers(1, &g.vbo);
-        glDeleteBuffers(1, &g.ibo);
-    }
+    for (auto& [k, g] : meshes_) FreeGpuMesh(g);
     meshes_.clear();
     if (effects_) effects_->Shutdown();
     effects_.reset();
@@ -129,9 +132,7 @@ GpuMesh* Renderer::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
     // A freed mesh's address can be reused by a new one; the weak pointer tells them apart.
     if (it != meshes_.end() && it->second.source.lock() == mesh) return &it->second;
     if (it != meshes_.end()) {
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ibo);
+        FreeGpuMesh(it->second);
         meshes_.erase(it);
         epoch_ = NextEpoch();
     }
@@ -320,6 +321,19 @@ void Renderer::SetMaterial(const Material& m, uint32_t id) {
     else glEnable(GL_CULL_FACE);
 }
 
+void Renderer::PointInstances(size_t first) {
+    // The bound vertex array reads its per-instance attributes from the uploaded run at `first`.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const size_t base = first * sizeof(InstanceData);
+    const GLsizei stride = sizeof(InstanceData);
+    for (int c = 0; c < 4; ++c)
+        glVertexAttribPointer(kAttrModel0 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              (void*)(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
+    for (int c = 0; c < 3; ++c)
+        glVertexAttribPointer(kAttrNormalMat0 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              (void*)(base + offsetof(InstanceData, normal) + c * 4 * sizeof(float)));
+}
+
 void Renderer::DrawBatches(std::vector<DrawRef>& refs, bool depthOnly) {
     GpuMesh* bound = nullptr;
     size_t i = 0;
@@ -331,15 +345,7 @@ void Renderer::DrawBatches(std::vector<DrawRef>& refs, bool depthOnly) {
             bound = refs[i].mesh;
             glBindVertexArray(bound->vao);
         }
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        const size_t base = i * sizeof(InstanceData);
-        const GLsizei stride = sizeof(InstanceData);
-        for (int c = 0; c < 4; ++c)
-            glVertexAttribPointer(kAttrModel0 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                  (void*)(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
-        for (int c = 0; c < 3; ++c)
-            glVertexAttribPointer(kAttrNormalMat0 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                  (void*)(base + offsetof(InstanceData, normal) + c * 4 * sizeof(float)));
+        PointInstances(i);
         GLsizei count = (GLsizei)(j - i);
         IssueDrawElementsInstanced(bound->indexCount, count);
         stats_.drawCalls++;
@@ -355,10 +361,7 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
         if (!shadowTex_) glGenTextures(1, &shadowTex_);
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        SetTextureSampling(GL_LINEAR, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
@@ -583,15 +586,7 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
         for (size_t i = 0; i < transparent_.size(); ++i) {
             SetMaterial(*transparent_[i].material, transparent_[i].materialId);
             glBindVertexArray(transparent_[i].mesh->vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-            const size_t base = i * sizeof(InstanceData);
-            const GLsizei stride = sizeof(InstanceData);
-            for (int c = 0; c < 4; ++c)
-                glVertexAttribPointer(kAttrModel0 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                      (void*)(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
-            for (int c = 0; c < 3; ++c)
-                glVertexAttribPointer(kAttrNormalMat0 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                      (void*)(base + offsetof(InstanceData, normal) + c * 4 * sizeof(float)));
+            PointInstances(i);
             IssueDrawElementsInstanced(transparent_[i].mesh->indexCount, 1);
             stats_.drawCalls++;
             stats_.triangles += transparent_[i].mesh->indexCount / 3;
@@ -620,9 +615,7 @@ void Renderer::RenderFrame(int width, int height) {
         }
         for (auto it = meshes_.begin(); it != meshes_.end();) {
             if (it->second.source.expired()) {
-                glDeleteVertexArrays(1, &it->second.vao);
-                glDeleteBuffers(1, &it->second.vbo);
-                glDeleteBuffers(1, &it->second.ibo);
+                FreeGpuMesh(it->second);
                 it = meshes_.erase(it);
                 epoch_ = NextEpoch();
             } else {

@@ -76,6 +76,7 @@ private:
     void RenderCamera(Camera& cam, int width, int height, const SunState& sun);
     bool RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shadowMatrix, float& range, float& texelWorld);
     void DrawBatches(std::vector<DrawRef>& refs, bool depthOnly);
+    void PointInstances(size_t first);
     void SetMaterial(const Material& m, uint32_t id);
     void UploadInstances(const std::vector<DrawRef>& refs);
     void DrawSky(const Camera& cam, const Matrix4x4& viewProj, const SunState& sun);

@@ -1,16 +1,7 @@
 // The tracer streak follows its object's motion; the renderer draws it as a glowing ribbon.
-#include <algorithm>
-
+#include "engine/render/LiveList.h"
 #include "platform/Render.h"
 #include "platform/Time.h"
-
-namespace {
-// Never destroyed: components still unregister from it while statics are torn down at exit.
-std::vector<Tracer*>& Tracers() {
-    static auto* list = new std::vector<Tracer*>();
-    return *list;
-}
-}  // namespace
 
 void Tracer::Reflect(Reflector<Tracer>& r) {
     r.field("color", &Tracer::color)
@@ -25,16 +16,14 @@ Tracer::~Tracer() { OnDisable(); }
 void Tracer::OnEnable() {
     head_ = tail_ = transform()->position();
     moved_ = false;
-    auto& l = Tracers();
-    if (std::find(l.begin(), l.end(), this) == l.end()) l.push_back(this);
+    JoinLiveList(this);
 }
 
 void Tracer::OnDisable() {
-    auto& l = Tracers();
-    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    LeaveLiveList(this);
 }
 
-const std::vector<Tracer*>& Tracer::all() { return Tracers(); }
+const std::vector<Tracer*>& Tracer::all() { return LiveList<Tracer>(); }
 
 void Tracer::LateUpdate() {
     Vector3 p = transform()->position();
