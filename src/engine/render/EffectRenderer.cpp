@@ -87,11 +87,7 @@ int EffectRenderer::Draw(const EffectView& view, uint32_t mask) {
     }
     if (vertices_.empty()) return 0;
 
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    size_t bytes = vertices_.size() * sizeof(Vertex);
-    if (bytes > capacity_) capacity_ = std::max(bytes, capacity_ * 3 / 2);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)capacity_, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, vertices_.data());
+    UploadStream(vbo_, vertices_.data(), vertices_.size() * sizeof(Vertex), capacity_);
     glUseProgram(program_);
     glUniformMatrix4fv(Uniform(program_, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
     glUniform3f(Uniform(program_, "uCameraPos"), view.eye.x, view.eye.y, view.eye.z);

@@ -1,5 +1,7 @@
 #include "engine/render/GL.h"
 
+#include "engine/render/Shaders.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -24,8 +26,8 @@ std::string InfoLog(GLuint object, bool program) {
 
 GLuint Compile(GLenum type, const char* name, const char* source, std::string& error) {
     GLuint s = glCreateShader(type);
-    const char* parts[2] = {ShaderPrelude(), source};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[3] = {ShaderPrelude(), type == GL_FRAGMENT_SHADER ? kFragmentCommon : "", source};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -91,4 +93,11 @@ GLuint MakeFloatVertexArray(GLuint vbo, std::initializer_list<int> sizes) {
     }
     glBindVertexArray(0);
     return vao;
+}
+
+void UploadStream(GLuint vbo, const void* data, size_t bytes, size_t& capacity) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 3 / 2);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)capacity, nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, data);
 }

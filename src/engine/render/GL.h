@@ -18,6 +18,10 @@ void SetTextureSampling(GLint minFilter, GLint magFilter);
 /// A vertex array over an interleaved float buffer: attribute i has sizes[i] floats, in order.
 GLuint MakeFloatVertexArray(GLuint vbo, std::initializer_list<int> sizes);
 
+/// Replaces the contents of a streamed vertex buffer (bound afterwards), growing its store
+/// (capacity, in bytes) when needed; the old store is orphaned rather than waited for.
+void UploadStream(GLuint vbo, const void* data, size_t bytes, size_t& capacity);
+
 /// Location of a uniform (-1 when the compiler dropped it).
 inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 

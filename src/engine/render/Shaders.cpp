@@ -2,6 +2,21 @@
 // ambient light and distance haze that melts into the horizon colour.
 #include "engine/render/Shaders.h"
 
+const char* const kFragmentCommon = R"GLSL(
+uniform float uExposure;
+uniform float uFogStart;
+uniform float uFogDensity;
+// Filmic curve: keeps a sunlit red a red instead of clipping it to a flat blob.
+vec3 tonemap(vec3 x) {
+    x *= uExposure;
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
+// Share of the haze colour at a distance: none up to uFogStart, then thickening.
+float haze(float dist) {
+    return clamp(1.0 - exp(-max(dist - uFogStart, 0.0) * uFogDensity), 0.0, 1.0);
+}
+)GLSL";
+
 const char* const kMeshVertexShader = R"GLSL(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -67,20 +82,12 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
-uniform float uFogStart;
-uniform float uFogDensity;
 uniform int uShadowOn;
 uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform float uShadowDistance;
 uniform sampler2DShadow uShadowMap;
 
-uniform float uExposure;
-// Filmic curve: keeps a sunlit red a red instead of clipping it to a flat blob.
-vec3 tonemap(vec3 x) {
-    x *= uExposure;
-    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
-}
 
 float hash3(vec3 p) {
     p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));
@@ -250,8 +257,7 @@ void main() {
             alpha = mix(alpha, 1.0, fresnel * 0.5);
         }
     }
-    float fog = 1.0 - exp(-max(dist - uFogStart, 0.0) * uFogDensity);
-    color = mix(color, uFogColor, clamp(fog, 0.0, 1.0));
+    color = mix(color, uFogColor, haze(dist));
     fragColor = vec4(tonemap(color), alpha);
 }
 )GLSL";
@@ -295,12 +301,6 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uSunDisc;
 
-uniform float uExposure;
-// Filmic curve: keeps a sunlit red a red instead of clipping it to a flat blob.
-vec3 tonemap(vec3 x) {
-    x *= uExposure;
-    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
-}
 void main() {
     vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - uCameraPos);
@@ -340,13 +340,11 @@ in vec3 vWorldPos;
 out vec4 fragColor;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
-uniform float uFogStart;
-uniform float uFogDensity;
 void main() {
     // Soft round sprites; a streak has shape.x = 0 so only its width is softened.
     float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, length(vShape)));
     float dist = length(uCameraPos - vWorldPos);
-    float fog = clamp(1.0 - exp(-max(dist - uFogStart, 0.0) * uFogDensity), 0.0, 1.0);
+    float fog = haze(dist);
     vec3 c = mix(vColor.rgb, uFogColor, fog * (1.0 - vAdditive));
     a *= 1.0 - fog * vAdditive;
     // Premultiplied: an additive glow writes no coverage, so it only brightens.

@@ -1,6 +1,8 @@
 // GLSL sources (without the version line, see ShaderPrelude).
 #pragma once
 
+/// Functions every fragment shader may use (tone curve, haze), put between prelude and source.
+extern const char* const kFragmentCommon;
 extern const char* const kMeshVertexShader;
 extern const char* const kMeshFragmentShader;
 extern const char* const kShadowVertexShader;

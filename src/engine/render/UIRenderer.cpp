@@ -112,11 +112,7 @@ const UIRenderer::Glyph* UIRenderer::GlyphFor(const ui::GlyphQuad& q) {
 
 void UIRenderer::Flush() {
     if (vertices_.empty()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    size_t bytes = vertices_.size() * sizeof(Vertex);
-    if (bytes > capacity_) capacity_ = std::max(bytes, capacity_ * 3 / 2);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)capacity_, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, vertices_.data());
+    UploadStream(vbo_, vertices_.data(), vertices_.size() * sizeof(Vertex), capacity_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, batchMode_ == 1 ? atlas_ : batchTexture_);
     glUniform1i(Uniform(program_, "uMode"), batchMode_);
