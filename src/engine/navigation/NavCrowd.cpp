@@ -9,7 +9,6 @@
 #include <ctime>
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
 
 #include "engine/navigation/NavMeshData.h"
 
@@ -30,7 +29,7 @@ constexpr int kMaxPlannedPolys = 512;
 // An agent whose corridor is longer than this is always steered (its corridor is not copied).
 constexpr int kCoastPolys = 64;
 // The neighbour search never shrinks below this many radii (about touching distance and a step).
-constexpr float kMinRangeRadii = 3.0f;
+constexpr float kMinRangeRadii = 2.5f;
 constexpr unsigned char kBaseFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
 
 template <class T>
@@ -82,9 +81,7 @@ NavCrowdSettings NavCrowdSettings::FromJson(const nlohmann::json& j, std::vector
 NavCrowd::NavCrowd(const NavMeshData& mesh, const NavCrowdSettings& settings, int capacity, float maxRadius)
     : mesh_(mesh), settings_(settings), capacity_(std::max(1, capacity)), maxRadius_(std::max(0.05f, maxRadius)) {
     crowd_ = dtAllocCrowd();
-    float gridRadius = maxRadius_;
-    if (const char* g = std::getenv("NAV_GRID")) gridRadius = std::max(gridRadius, (float)atof(g));
-    if (!crowd_ || !crowd_->init(capacity_, gridRadius, mesh.detourMesh())) return;
+    if (!crowd_ || !crowd_->init(capacity_, maxRadius_, mesh.detourMesh())) return;
     // Velocity sampling presets, cheapest first; each agent uses the one the settings name.
     static const unsigned char kDivs[4] = {5, 5, 7, 7}, kRings[4] = {2, 2, 2, 3}, kDepth[4] = {1, 2, 2, 3};
     for (int q = 0; q < 4; ++q) {
@@ -289,15 +286,15 @@ void NavCrowd::ApplyDetail() {
             ag->targetState = DT_CROWDAGENT_TARGET_VELOCITY;
             dtVcopy(ag->targetPos, ag->vel);
             ag->params.updateFlags = 0;
-            // A coasting agent only needs the neighbours it could bump into this step.
-            ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc * 0.5f);
+            // The neighbours found while coasting decide whether the next steering step avoids,
+            // so the search keeps its full range.
+            ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc);
             continue;
         }
         fresh_[i] = 0;
         ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc);
         unsigned char flags = kBaseFlags;
-        static const bool noAvoid = std::getenv("NAV_NOAVOID") != nullptr;
-        if (!noAvoid && wantsAvoidance_[i] && ag->nneis > 0) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        if (wantsAvoidance_[i] && ag->nneis > 0) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
         if (((uint32_t)i / steerEvery) % optEvery == (frame_ / steerEvery) % optEvery) flags |= DT_CROWD_OPTIMIZE_VIS;
         ag->params.updateFlags = flags;
     }

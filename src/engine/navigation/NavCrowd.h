@@ -17,7 +17,7 @@ class NavMeshData;
 struct NavCrowdSettings {
     int maxAgents = 128;            ///< starting capacity (the crowd grows when it fills)
     int avoidanceQuality = 1;       ///< 0 low .. 3 high: velocity samples per avoiding agent
-    float neighbourRange = 3.0f;    ///< agents and walls closer than this are avoided (metres)
+    float neighbourRange = 1.5f;    ///< agents and walls closer than this are avoided (metres)
     int pathOptimizeInterval = 4;   ///< frames between one agent's corridor shortcut checks
     int steerInterval = 0;          ///< frames between one agent's steering steps (0: by crowd size)
 

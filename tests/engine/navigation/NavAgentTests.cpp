@@ -374,7 +374,10 @@ TEST_F(NavigationTest, StoppingDistanceEndsTheWalkEarly) {
 }
 
 TEST_F(NavigationTest, AgentsAvoidEachOther) {
+  for (const char* settings : {R"({"steerInterval": 1})", R"({"steerInterval": 3})"}) {
+    SCOPED_TRACE(settings);
     SceneSpec spec;
+    spec.navigation = settings;
     spec.walkers = {{-10, 0, 10}, {10, 0, 10}};
     Load(spec);
     NavAgent* a = Walker(0);
@@ -392,6 +395,7 @@ TEST_F(NavigationTest, AgentsAvoidEachOther) {
     EXPECT_GT(sidestep, 0.1f);
     EXPECT_LT(Vector3::Distance(a->transform()->position(), {10, 0, 10}), 0.5f);
     EXPECT_LT(Vector3::Distance(b->transform()->position(), {-10, 0, 10}), 0.5f);
+  }
 }
 
 TEST_F(NavigationTest, TheCrowdGrowsPastItsStartingCapacity) {
