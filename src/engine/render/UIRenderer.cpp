@@ -36,7 +36,8 @@ bool UIRenderer::Init(std::string& error) {
 }
 
 void UIRenderer::Shutdown() {
-    for (auto& [k, t] : sprites_) glDeleteTextures(1, &t.texture);
+    for (auto& [k, t] : sprites_)
+        if (t.texture) glDeleteTextures(1, &t.texture);
     sprites_.clear();
     glDeleteTextures(1, &white_);
     glDeleteTextures(1, &atlas_);
@@ -58,14 +59,17 @@ void UIRenderer::ClearAtlas() {
 GLuint UIRenderer::TextureFor(const std::shared_ptr<const Sprite>& sprite) {
     if (!sprite || !sprite->image || sprite->image->width <= 0 || sprite->image->height <= 0) return white_;
     const Image& img = *sprite->image;
+    auto it = sprites_.find(sprite.get());
+    if (it != sprites_.end() && it->second.image.lock() == sprite->image) return it->second.texture ? it->second.texture : white_;
     if (img.rgba.size() != (size_t)img.width * img.height * 4) {
+        // Remembered with no texture, so the error is logged once, not every frame.
         Debug::LogError("sprite \"" + sprite->name + "\" has a broken image; drawn flat");
+        if (it != sprites_.end() && it->second.texture) glDeleteTextures(1, &it->second.texture);
+        sprites_[sprite.get()] = {sprite->image, 0};
         return white_;
     }
-    auto it = sprites_.find(sprite.get());
-    if (it != sprites_.end() && it->second.image.lock() == sprite->image) return it->second.texture;
     SpriteTexture t;
-    if (it != sprites_.end()) t.texture = it->second.texture;
+    if (it != sprites_.end() && it->second.texture) t.texture = it->second.texture;
     else glGenTextures(1, &t.texture);
     t.image = sprite->image;
     glBindTexture(GL_TEXTURE_2D, t.texture);
@@ -137,7 +141,7 @@ int UIRenderer::Draw(int width, int height) {
     if (frame_ % 600 == 0)
         for (auto it = sprites_.begin(); it != sprites_.end();) {
             if (it->second.image.expired()) {
-                glDeleteTextures(1, &it->second.texture);
+                if (it->second.texture) glDeleteTextures(1, &it->second.texture);
                 it = sprites_.erase(it);
             } else {
                 ++it;

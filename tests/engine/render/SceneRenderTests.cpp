@@ -271,6 +271,23 @@ TEST_F(SceneRenderTest, ChangesShowOnTheNextFrame) {
     EXPECT_TRUE(Bluish(MeanAround(moved, Px({-2.5f, 0.5f, 0}))));
 }
 
+TEST_F(SceneRenderTest, BrokenMeshIsSkippedWithOneError) {
+    Load(BoxScene(90, false).dump());
+    auto broken = std::make_shared<Mesh>();
+    broken->name = "torn";
+    broken->vertices = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+    broken->indices = {0, 1, 7};  // no vertex 7: made in code, so no loader checked it
+    GameObject* go = GameObject::Create("Torn");
+    go->AddComponent<MeshRenderer>()->mesh = broken;
+    Draw(3);
+    Picture p = Grab();
+    int reports = 0;
+    for (auto& [level, line] : logs)
+        if (level == LogLevel::Error && line.find("\"torn\"") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1);
+    EXPECT_GT(p.Share(0, 0, kWidth, kHeight, Reddish), 0.005f) << "the rest of the scene still draws";
+}
+
 TEST_F(SceneRenderTest, ObjectsOutsideTheViewAreCulled) {
     json scene = BoxScene(90, false);
     scene["objects"].push_back(Object("Behind", {0, 3, -20}, {MeshComponent("sphere", {{"color", "#00ff00"}})}));

@@ -117,6 +117,25 @@ TEST_F(UIRenderTest, SpriteRowsKeepTheirOrientationAndTint) {
     EXPECT_NEAR(mixed.b, (top.b + sky.b) / 2, 0.08f);
 }
 
+TEST_F(UIRenderTest, BrokenSpriteIsDrawnFlatAndReportedOnce) {
+    Load(UIScene({Element("Pic", At(100, 60, 120, 120), {{"type", "Image"}, {"fields", {{"color", "#10e010"}}}})}).dump());
+    auto img = std::make_shared<Image>();
+    img->width = 8;
+    img->height = 8;
+    img->rgba.resize(10);  // far fewer bytes than 8x8 pixels
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = "broken";
+    sprite->image = img;
+    GameObject::Find("Canvas/Pic")->GetComponent<UIImage>()->sprite = sprite;
+    Draw(3);
+    Picture p = Grab();
+    EXPECT_GT(p.Share(110, 70, 210, 170, Greenish), 0.98f) << "its colour, flat";
+    int reports = 0;
+    for (auto& [level, line] : logs)
+        if (level == LogLevel::Error && line.find("\"broken\"") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1);
+}
+
 TEST_F(UIRenderTest, LaterSiblingsDrawOnTop) {
     json green = {{"type", "Image"}, {"fields", {{"color", "#10e010"}}}};
     json magenta = {{"type", "Image"}, {"fields", {{"color", "#ff20ff"}}}};
