@@ -24,7 +24,9 @@
 #include "platform/Object.h"
 #include "platform/Reflect.h"
 
-// Counts every heap allocation in the process (the crowd's frame must make none).
+// Counts every heap allocation in the process (the crowd's frame must make none). GCC takes the
+// malloc/free pair behind the replaced operators for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static std::atomic<uint64_t> g_allocs{0};
 void* operator new(size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
