@@ -84,6 +84,12 @@ void UpdateDrawableSize() {
     s.height = std::max(h, 1);
     EngineContext::Get().screenWidth = s.width;
     EngineContext::Get().screenHeight = s.height;
+    // Pixels per inch of the drawable (a high-DPI window has more pixels than points).
+    float ddpi = 0;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(s.window, &ww, &wh);
+    if (!s.offscreen && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(s.window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+        EngineContext::Get().dpi = ddpi * (float)s.width / (float)std::max(ww, 1);
 }
 
 // Window points (origin upper left) to drawable pixels (origin lower left).
