@@ -16,6 +16,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Tests never open a real display or sound card, whatever the machine has.
+const bool kDrivers = [] {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
 bool g_started = false;
 std::string ContentDir() {
     if (const char* e = std::getenv("LONGSHOT_CONTENT_DIR"); e && *e) return e;
