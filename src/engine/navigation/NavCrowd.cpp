@@ -30,6 +30,8 @@ constexpr int kMaxPlannedPolys = 512;
 constexpr int kCoastPolys = 64;
 // The neighbour search never shrinks below this many radii (about touching distance and a step).
 constexpr float kMinRangeRadii = 2.5f;
+// Neighbours at which an agent's search starts shrinking.
+constexpr int kCrowdedNeighbours = 2;
 constexpr unsigned char kBaseFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
 
 template <class T>
@@ -266,12 +268,12 @@ void NavCrowd::ApplyDetail() {
             if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) tails_[i].polys.clear();
             else if (ag->corridor.getPathCount() < kRefillBelow) Feed(i, ag);
         }
-        // In a throng the nearest few neighbours are all avoidance can use: while an agent's
-        // neighbour list is full its search shrinks, and it grows back as the crowd thins, so
-        // the cost per agent stays about the same at any density.
+        // In a throng the nearest neighbours are what avoidance needs: while an agent has
+        // company its search shrinks (never below touching distance and a step), and it grows
+        // back when it finds no one, so the work per agent follows density less.
         float& sc = rangeScale_[i];
-        if (ag->nneis >= DT_CROWDAGENT_MAX_NEIGHBOURS) sc = std::max(0.0f, sc * 0.8f);
-        else if (ag->nneis < DT_CROWDAGENT_MAX_NEIGHBOURS / 2) sc = std::min(1.0f, sc * 1.1f + 0.01f);
+        if (ag->nneis >= kCrowdedNeighbours) sc = std::max(0.0f, sc * 0.85f);
+        else if (ag->nneis == 0) sc = std::min(1.0f, sc * 1.1f + 0.01f);
         Coast& c = coast_[i];
         const bool steer = steerEvery <= 1 || fresh_[i] || ((uint32_t)i + frame_) % steerEvery == 0 ||
                            ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_VALID;
