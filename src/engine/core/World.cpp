@@ -45,8 +45,10 @@ World& World::Get() {
 }
 
 World::~World() {
-    // Objects go first, while the slot table and free list still exist.
-    owned_.clear();
+    // Programs end with DestroyAll (the app, the tests, the benchmarks). Objects still alive
+    // here would run their destructors against systems already torn down by static
+    // destruction, so at this point they are let go with the process instead.
+    for (auto& o : owned_) (void)o.release();
     objects_.clear();
 }
 
