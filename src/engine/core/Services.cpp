@@ -236,7 +236,20 @@ void Application::Quit(int exitCode) {
     Ctx().exitCode = exitCode;
 }
 bool Application::isQuitting() { return Ctx().quitting; }
-const std::string& Application::identifier() { return Ctx().identifier; }
+const std::string& Application::identifier() {
+    // The package identifier is a setting of the build list file, "identifier".
+    static bool read = false;
+    if (!read) {
+        read = true;
+        auto path = Resources::ResolvePath("build.json");
+        auto text = path ? ReadTextFile(*path) : std::nullopt;
+        std::string err;
+        auto doc = text ? ParseJsonLimited(*text, err) : std::nullopt;
+        if (doc && doc->is_object() && (*doc)["identifier"].is_string())
+            Ctx().identifier = (*doc)["identifier"].get<std::string>();
+    }
+    return Ctx().identifier;
+}
 std::string Application::platform() {
 #ifdef __ANDROID__
     return "Android";
