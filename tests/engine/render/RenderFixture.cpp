@@ -27,6 +27,19 @@ std::string OutDir() {
     return dir.string();
 }
 bool g_started = false;
+
+// Closes the window and GL context before the program ends, so that the rasterizer's threads
+// are gone when the leak checker stops the world.
+class CloseWindowAtExit : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (!g_started) return;
+        World::Get().NotifySceneUnloading();
+        World::Get().DestroyAll();
+        World::Get().ShutdownSystems();
+    }
+};
+const auto* g_closeAtExit = ::testing::AddGlobalTestEnvironment(new CloseWindowAtExit);
 }  // namespace
 
 Color Picture::At(int x, int y) const {
