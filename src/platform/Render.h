@@ -10,8 +10,8 @@
 #include "platform/Object.h"
 #include "platform/Reflect.h"
 
-class Animator;
-class Rigidbody;
+class Animator;   ///< state machine the posers read (platform/Animation.h)
+class Rigidbody;  ///< ragdoll bodies the humanoid poser yields to (platform/Physics.h)
 
 /// How a camera prepares its viewport before drawing.
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, DepthOnly = 3, Nothing = 4 };
@@ -114,7 +114,12 @@ struct Material {
 /// Materials are assets of kind "material": an inline object or a path under content/materials/.
 template <>
 struct AssetTraits<const Material> {
-    static constexpr const char* kind = "material";
+    static constexpr const char* kind = "material";  ///< asset kind tag
+};
+/// Mutable pointers name the same asset kind.
+template <>
+struct AssetTraits<Material> {
+    static constexpr const char* kind = "material";  ///< asset kind tag
 };
 
 /// Draws a mesh with materials at its object's transform.

@@ -108,6 +108,30 @@ TEST_F(MaterialAssetTest, LoadsByNamePathColourAndInline) {
     }
 }
 
+// Skin lists in game components are material fields like these; the loader fills them by name.
+struct SkinHolder : public Behaviour {
+    std::vector<std::shared_ptr<const Material>> skins;
+    std::shared_ptr<Material> editable;
+    static void Reflect(Reflector<SkinHolder>& r) { r.field("skins", &SkinHolder::skins).field("editable", &SkinHolder::editable); }
+};
+LONGSHOT_COMPONENT(SkinHolder)
+
+TEST_F(MaterialAssetTest, MaterialFieldsLoadFromScenes) {
+    Load(R"({"objects": [{"name": "Shop", "components": [{"type": "SkinHolder", "fields": {
+        "skins": ["rifle_gold", "materials/rifle_wood.json", {"pattern": "Stripes", "color": "#ff0000"}, "#00ff00"],
+        "editable": "rifle_black"}}]}]})");
+    auto* h = GameObject::Find("Shop")->GetComponent<SkinHolder>();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->skins.size(), 4u);
+    for (const auto& m : h->skins) EXPECT_TRUE(m);
+    EXPECT_EQ(h->skins[0]->pattern, MaterialPattern::Metal);
+    EXPECT_EQ(h->skins[1]->pattern, MaterialPattern::Wood);
+    EXPECT_EQ(h->skins[2]->pattern, MaterialPattern::Stripes);
+    ExpectColor(h->skins[3]->color, {0, 1, 0, 1});
+    ASSERT_TRUE(h->editable);
+    EXPECT_EQ(h->editable->name, "rifle_black");
+}
+
 TEST_F(MaterialAssetTest, EveryShippedMaterialLoads) {
     auto dir = std::filesystem::path(Application::contentPath()) / "materials";
     int n = 0;
