@@ -14,10 +14,12 @@
 #include "engine/Hooks.h"
 #include "engine/InputEvents.h"
 #include "engine/core/EngineContext.h"
+#include "engine/input/InputSystem.h"
 #include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
 #include "platform/Debug.h"
 #include "platform/Time.h"
+#include "platform/UI.h"
 
 namespace {
 
@@ -140,6 +142,15 @@ void PumpEvents() {
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) Application::Quit();
+                // Losing focus must not leave a finger or a hold button pressed.
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    s.mouseDown = false;
+                    input::CancelAll();
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                s.mouseDown = false;
+                input::CancelAll();
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -156,7 +167,8 @@ void PumpEvents() {
                 break;
             }
             case SDL_MOUSEMOTION:
-                if (ev.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown) break;
+                // Moves without the button keep the mouse position (hover) current.
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
                 Push(InputEventType::PointerMove, 0, MouseToScreen(ev.motion.x, ev.motion.y));
                 break;
             case SDL_MOUSEWHEEL: {
@@ -331,7 +343,16 @@ public:
         if (W().window) DestroyWindow();
     }
     void BeginFrame() override {
-        if (W().window) PumpEvents();
+        if (!W().window) return;
+        // The on-screen keyboard (and desktop text events) only while a text field has focus.
+        bool wantText = EventSystem::textInputActive();
+        if (wantText != (SDL_IsTextInputActive() == SDL_TRUE)) {
+            if (wantText)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
+        }
+        PumpEvents();
     }
 };
 

@@ -64,17 +64,19 @@ TEST_F(WindowInputTest, MouseIsPointerZeroFromTheLowerLeft) {
     Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);
     Motion(30, 40);
     Mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 40);
-    Motion(50, 50);  // no button held: not a drag
+    Motion(50, 50);  // no button held: a hover move, which keeps the mouse position current
     auto ev = Frame();
-    ASSERT_EQ(ev.size(), 3u);
-    const InputEventType want[] = {InputEventType::PointerDown, InputEventType::PointerMove, InputEventType::PointerUp};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(ev.size(), 4u);
+    const InputEventType want[] = {InputEventType::PointerDown, InputEventType::PointerMove, InputEventType::PointerUp,
+                                   InputEventType::PointerMove};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(ev[i].type, want[i]) << i;
         EXPECT_EQ(ev[i].pointerId, 0);
     }
     EXPECT_NEAR(ev[0].position.x, 10.5f, 1e-3f);
     EXPECT_NEAR(ev[0].position.y, kHeight - 20.5f, 1e-3f);
     EXPECT_NEAR(ev[2].position.y, kHeight - 40.5f, 1e-3f);
+    EXPECT_NEAR(ev[3].position.x, 50.5f, 1e-3f);
 }
 
 TEST_F(WindowInputTest, OtherMouseButtonsArriveAsKeys) {
