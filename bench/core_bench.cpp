@@ -16,22 +16,6 @@
 #include "platform/Sequence.h"
 #include "platform/Time.h"
 
-// Counts every heap allocation in the process.
-static std::atomic<uint64_t> g_allocs{0};
-void* operator new(size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 constexpr int kCount = 10000;
@@ -146,9 +130,9 @@ void Measure(const char* what, Call plainCall, double& bestPlain, double& bestFr
         bestPlain = std::min(bestPlain, NsPerRun(plainLoop, 200));
         bestFrame = std::min(bestFrame, NsPerRun(frame, 200));
     }
-    uint64_t before = g_allocs.load();
+    uint64_t before = HeapAllocations();
     for (int i = 0; i < 100; ++i) frame();
-    allocs = g_allocs.load() - before;
+    allocs = HeapAllocations() - before;
     std::printf("%s: plain loop %.1f us, engine frame %.1f us per 10,000 (%.2fx)\n", what, bestPlain / 1000,
                 bestFrame / 1000, bestFrame / bestPlain);
     w.DestroyAll();

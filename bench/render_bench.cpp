@@ -23,23 +23,6 @@
 #include "platform/Object.h"
 #include "platform/Render.h"
 
-// Counts every heap allocation in the process (malloc underneath, so free pairs with it).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<uint64_t> g_allocs{0};
-void* operator new(size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -171,9 +154,9 @@ void BM_RenderSubmit(benchmark::State& state) {
         // Everything but the draws themselves: on llvmpipe a draw call runs the vertex shaders
         // on this thread, work a phone's GPU does.
         SetDrawsEnabled(false);
-        uint64_t a0 = g_allocs.load();
+        uint64_t a0 = HeapAllocations();
         RenderFrameOnly();
-        allocs += g_allocs.load() - a0;
+        allocs += HeapAllocations() - a0;
         SetDrawsEnabled(true);
         state.PauseTiming();
         total += LastRenderStats().submitMs;
@@ -193,9 +176,9 @@ void BM_RenderSubmit(benchmark::State& state) {
     // The same without the HUD: what the scene submission itself allocates.
     if (GameObject* hud = GameObject::Find("HUD")) hud->SetActive(false);
     SetDrawsEnabled(false);
-    uint64_t a0 = g_allocs.load();
+    uint64_t a0 = HeapAllocations();
     for (int i = 0; i < 20; ++i) RenderFrameOnly();
-    g_sceneAllocsPerSubmit = (double)(g_allocs.load() - a0) / 20;
+    g_sceneAllocsPerSubmit = (double)(HeapAllocations() - a0) / 20;
     SetDrawsEnabled(true);
     state.counters["submit_ms"] = g_submitMs;
     state.counters["submit_with_draws_ms"] = g_submitWithDrawsMs;
