@@ -320,6 +320,18 @@ void ReportGoals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // LONGSHOT_NAVBENCH_AGENTS=n: only n agents' crowd frames, for profiling one crowd size
+    // (LONGSHOT_NAVBENCH_FRAMES sets how many).
+    if (const char* only = std::getenv("LONGSHOT_NAVBENCH_AGENTS")) {
+        Setup();
+        const int n = std::max(1, std::atoi(only));
+        const char* frames = std::getenv("LONGSHOT_NAVBENCH_FRAMES");
+        const CrowdFigures f = MeasureCrowd(n, frames ? std::max(1, std::atoi(frames)) : (n >= 4000 ? 200 : 400));
+        std::printf("%d agents: glue %.3f ms, detour %.3f ms, %llu allocations\n", n, f.glue, f.raw,
+                    (unsigned long long)f.allocs);
+        World::Get().DestroyAll();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

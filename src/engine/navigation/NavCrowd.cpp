@@ -30,6 +30,9 @@ constexpr int kMaxPlannedPolys = 512;
 constexpr int kCoastPolys = 64;
 // The neighbour search never shrinks below this many radii (about touching distance and a step).
 constexpr float kMinRangeRadii = 2.5f;
+// Largest radius handed to DetourCrowd for its neighbour grid (it also widens the box in which
+// agents are placed on the mesh, so it stays near an agent's size).
+constexpr float kMaxGridRadius = 1.0f;
 // Neighbours at which an agent's search starts shrinking.
 constexpr int kCrowdedNeighbours = 2;
 constexpr unsigned char kBaseFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
@@ -83,7 +86,12 @@ NavCrowdSettings NavCrowdSettings::FromJson(const nlohmann::json& j, std::vector
 NavCrowd::NavCrowd(const NavMeshData& mesh, const NavCrowdSettings& settings, int capacity, float maxRadius)
     : mesh_(mesh), settings_(settings), capacity_(std::max(1, capacity)), maxRadius_(std::max(0.05f, maxRadius)) {
     crowd_ = dtAllocCrowd();
-    if (!crowd_ || !crowd_->init(capacity_, maxRadius_, mesh.detourMesh())) return;
+    // DetourCrowd's neighbour grid has cells of three times the radius given here. Cells as
+    // small as the agents make every neighbour search walk a dozen or more hash buckets, which
+    // spread over more memory the larger the crowd; cells about the search range cut that to a
+    // few, and the search still keeps only agents within range.
+    const float gridRadius = std::max(maxRadius_, std::min(settings_.neighbourRange / 3.0f, kMaxGridRadius));
+    if (!crowd_ || !crowd_->init(capacity_, gridRadius, mesh.detourMesh())) return;
     // Velocity sampling presets, cheapest first; each agent uses the one the settings name.
     static const unsigned char kDivs[4] = {5, 5, 7, 7}, kRings[4] = {2, 2, 2, 3}, kDepth[4] = {1, 2, 2, 3};
     for (int q = 0; q < 4; ++q) {
@@ -249,7 +257,7 @@ Vector3 NavCrowd::velocity(int index) const {
 int NavCrowd::steerInterval() const {
     if (settings_.steerInterval > 0) return settings_.steerInterval;
     // Small crowds steer every step; large ones spread steering over frames.
-    return count_ <= 200 ? 1 : (count_ <= 600 ? 2 : 3);
+    return count_ <= 200 ? 1 : (count_ <= 600 ? 2 : (count_ <= 2000 ? 3 : 4));
 }
 
 void NavCrowd::ApplyDetail() {
