@@ -108,12 +108,13 @@ bool Scheduler::Lookup(SequenceHandle h, uint32_t& slot) const {
 }
 
 bool Scheduler::RecordCondition(std::coroutine_handle<> h, std::function<bool()>&& until) {
-    if (current_ < 0) return false;
-    Hot& e = hot_[(size_t)current_];
+    if (!detail::g_waitSlot) return false;
+    const size_t index = (size_t)(detail::g_waitSlot - hot_.data());
+    Hot& e = hot_[index];
     e.leaf = h.address();
     e.clock = (uint8_t)WaitClock::Condition;
     e.wakeFrame = Time::frameCount() + 1;
-    conditions_[(size_t)current_] = std::move(until);
+    conditions_[index] = std::move(until);
     return true;
 }
 
@@ -228,7 +229,7 @@ void Scheduler::Tick() {
             case WaitClock::RealTime: due = real + 1e-9 >= e.wakeAt; break;
             default: due = !conditions_[i] || conditions_[i](); break;
         }
-        if (due) Resume(i);
+        if (due) ResumeTop(i);
     }
 
     if (!invokes_.empty()) {

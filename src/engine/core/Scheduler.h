@@ -35,7 +35,7 @@ public:
     bool RecordCondition(std::coroutine_handle<> h, std::function<bool()>&& until);
     /// Marks the sequence being resumed as finished.
     void MarkDone() {
-        if (current_ >= 0) hot_[(size_t)current_].state |= kDone;
+        if (detail::g_waitSlot) detail::g_waitSlot->state |= kDone;
     }
 
     /// Adds a delayed (rate < 0) or repeating call of a reflected method.
@@ -59,19 +59,34 @@ private:
         uint32_t generation = 0;
         int32_t ownerPrev = -1, ownerNext = -1;  // the owner's sequences form a list
     };
+    // Resumes one sequence. Sequences may start (and so resume) others inside: the slot being
+    // resumed is kept as an index because the array can grow meanwhile.
     void Resume(uint32_t slot) {
-        int64_t prev = current_;
-        current_ = slot;
+        WaitSlot* prev = detail::g_waitSlot;
+        const int64_t prevIndex = prev ? prev - hot_.data() : -1;
         Hot* e = &hot_[slot];
         detail::g_waitSlot = e;
         e->state |= kRunning;
         std::coroutine_handle<>::from_address(e->leaf).resume();
-        // The array may have grown while the sequence ran: index again.
         e = &hot_[slot];
         e->state &= (uint8_t)~kRunning;
-        current_ = prev;
-        detail::g_waitSlot = prev >= 0 ? &hot_[(size_t)prev] : nullptr;
+        detail::g_waitSlot = prevIndex >= 0 ? &hot_[(size_t)prevIndex] : nullptr;
         if (e->state & (kDone | kStopped)) Finish(slot);
+    }
+    // The frame scan's resume: nothing else is running around it.
+    void ResumeTop(uint32_t slot) {
+        Hot* e = &hot_[slot];
+        detail::g_waitSlot = e;
+        e->state = kLive | kRunning;
+        std::coroutine_handle<>::from_address(e->leaf).resume();
+        e = &hot_[slot];
+        detail::g_waitSlot = nullptr;
+        if (e->state != (kLive | kRunning)) {
+            e->state &= (uint8_t)~kRunning;
+            if (e->state & (kDone | kStopped)) Finish(slot);
+        } else {
+            e->state = kLive;
+        }
     }
     void Finish(uint32_t slot);
     void Link(uint32_t slot);
@@ -83,7 +98,6 @@ private:
     std::vector<std::function<bool()>> conditions_;  // only for WaitClock::Condition
     std::vector<uint32_t> free_;
     size_t liveCount_ = 0;
-    int64_t current_ = -1;
     struct InvokeEntry {
         Behaviour* owner;
         std::string method;
