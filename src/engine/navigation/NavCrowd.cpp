@@ -114,6 +114,7 @@ NavCrowd::NavCrowd(const NavMeshData& mesh, const NavCrowdSettings& settings, in
     for (auto& c : coast_) c.path.reserve(kCoastPolys);
     fresh_.assign(capacity_, 1);
     rangeScale_.assign(capacity_, 1.0f);
+    fullSearch_.assign(capacity_, 1);
     coasting_.reserve(capacity_);
     for (auto& t : tails_) t.polys.reserve(kMaxPlannedPolys);
     feedScratch_.resize(kCorridorPolys);
@@ -147,6 +148,7 @@ int NavCrowd::Add(Vector3 position, const NavCrowdAgentParams& params) {
     tails_[idx].polys.clear();
     fresh_[idx] = 1;
     rangeScale_[idx] = 1.0f;
+    fullSearch_[idx] = 1;
     ++count_;
     return idx;
 }
@@ -279,9 +281,12 @@ void NavCrowd::ApplyDetail() {
         // In a throng the nearest neighbours are what avoidance needs: while an agent has
         // company its search shrinks (never below touching distance and a step), and it grows
         // back when it finds no one, so the work per agent follows density less.
+        // Only a full-range search says how crowded it is around the agent.
         float& sc = rangeScale_[i];
-        if (ag->nneis >= kCrowdedNeighbours) sc = std::max(0.0f, sc * 0.85f);
-        else if (ag->nneis == 0) sc = std::min(1.0f, sc * 1.1f + 0.01f);
+        if (fullSearch_[i]) {
+            if (ag->nneis >= kCrowdedNeighbours) sc = std::max(0.0f, sc * 0.85f);
+            else if (ag->nneis == 0) sc = std::min(1.0f, sc * 1.1f + 0.01f);
+        }
         Coast& c = coast_[i];
         const bool steer = steerEvery <= 1 || fresh_[i] || ((uint32_t)i + frame_) % steerEvery == 0 ||
                            ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_VALID;
@@ -296,12 +301,17 @@ void NavCrowd::ApplyDetail() {
             ag->targetState = DT_CROWDAGENT_TARGET_VELOCITY;
             dtVcopy(ag->targetPos, ag->vel);
             ag->params.updateFlags = 0;
-            // The neighbours found while coasting decide whether the next steering step avoids,
-            // so the search keeps its full range.
-            ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc);
+            // A coasting agent only collides, so it looks no further than touching distance and
+            // a step, except on the step before it steers: those neighbours decide whether its
+            // steering avoids. In a dense crowd the wide search is most of a coasting step.
+            const bool steersNext = ((uint32_t)i + frame_ + 1) % steerEvery == 0;
+            fullSearch_[i] = steersNext ? 1 : 0;
+            ag->params.collisionQueryRange =
+                steersNext ? QueryRange(ag->params.radius, sc) : ag->params.radius * kMinRangeRadii;
             continue;
         }
         fresh_[i] = 0;
+        fullSearch_[i] = 1;
         ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc);
         unsigned char flags = kBaseFlags;
         if (wantsAvoidance_[i] && ag->nneis > 0) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;

@@ -122,6 +122,7 @@ private:
     std::vector<Coast> coast_;             // per index
     std::vector<uint8_t> fresh_;           // per index: steer on the next step (new path or params)
     std::vector<float> rangeScale_;        // per index: share of neighbourRange searched (density)
+    std::vector<uint8_t> fullSearch_;      // per index: the last step searched the full range
     std::vector<int> coasting_;            // indices sitting out this step's steering
     std::vector<uint32_t> feedScratch_;    // corridor being extended
 };
