@@ -16,19 +16,6 @@ namespace {
 
 enum class Kind { Bold, Italic, Color, Size };
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-    return true;
-}
-
-std::string_view Unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        return v.substr(1, v.size() - 2);
-    return v;
-}
-
 // The tags open so far, innermost last.
 struct Open {
     std::vector<Kind> stack;
@@ -49,15 +36,15 @@ bool ApplyTag(std::string_view body, Open& open) {
     if (closing) body.remove_prefix(1);
     size_t eq = body.find('=');
     std::string_view name = body.substr(0, eq);
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : Unquote(body.substr(eq + 1));
+    std::string_view value = eq == std::string_view::npos ? std::string_view() : ui::UnquoteTagValue(body.substr(eq + 1));
     Kind kind;
-    if (SameLetters(name, "b"))
+    if (ui::EqualsIgnoreCase(name, "b"))
         kind = Kind::Bold;
-    else if (SameLetters(name, "i"))
+    else if (ui::EqualsIgnoreCase(name, "i"))
         kind = Kind::Italic;
-    else if (SameLetters(name, "color"))
+    else if (ui::EqualsIgnoreCase(name, "color"))
         kind = Kind::Color;
-    else if (SameLetters(name, "size"))
+    else if (ui::EqualsIgnoreCase(name, "size"))
         kind = Kind::Size;
     else
         return false;

@@ -27,19 +27,6 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-    return true;
-}
-
-std::string_view Unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        return v.substr(1, v.size() - 2);
-    return v;
-}
-
 struct Style {
     std::vector<Color> colors;
     std::vector<int> sizes;
@@ -80,7 +67,7 @@ bool ApplyTag(std::string_view body, Style& st) {
     if (closing) body.remove_prefix(1);
     size_t eq = body.find('=');
     std::string_view name = body.substr(0, eq);
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : Unquote(body.substr(eq + 1));
+    std::string_view value = eq == std::string_view::npos ? std::string_view() : UnquoteTagValue(body.substr(eq + 1));
     if (closing) {
         if (eq != std::string_view::npos) return false;
         if (EqualsIgnoreCase(name, "b") && st.bold > 0) return --st.bold, true;
@@ -237,6 +224,19 @@ size_t Utf8PrefixBytes(std::string_view s, size_t n) {
         }
     }
     return s.size();
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+std::string_view UnquoteTagValue(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
 }
 
 }  // namespace ui

@@ -29,6 +29,11 @@ std::string StripRichText(std::string_view markup);
 /// A colour by rich-text name ("red", "orange"...) or "#rrggbb"/"#rrggbbaa"; nothing if neither.
 std::optional<Color> ParseColorValue(std::string_view value);
 
+/// True when two tag names are the same letters, ignoring case ("Color" and "color").
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+/// A tag value without the quotes around it, if it has them ('"red"' gives 'red').
+std::string_view UnquoteTagValue(std::string_view v);
+
 /// Decodes UTF-8 into code points; invalid bytes become U+FFFD.
 std::vector<uint32_t> DecodeUtf8(std::string_view s);
 /// Encodes one code point as UTF-8 and appends it.
