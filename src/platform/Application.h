@@ -55,7 +55,7 @@ public:
 };
 
 /// A decoded image: 8-bit RGBA, rows from the top.
-struct Image {
+struct ImageData {
     int width = 0, height = 0;        ///< size in pixels
     std::vector<unsigned char> rgba;  ///< pixels
 };
@@ -66,7 +66,7 @@ public:
     /// Text of content/<path>, or nothing (with an error logged) when missing or outside content/.
     static std::optional<std::string> LoadText(std::string_view path);
     /// Decoded image at content/<path> (PNG, JPEG...), or null with an error logged.
-    static std::shared_ptr<const Image> LoadImage(std::string_view path);
+    static std::shared_ptr<const ImageData> LoadImage(std::string_view path);
     /// Names of the files directly inside content/<folder>, sorted.
     static std::vector<std::string> List(std::string_view folder);
     /// Absolute path of content/<path>, or nothing when it escapes content/.

@@ -33,7 +33,7 @@ struct TextCache;
 /// A picture for UI images: decoded pixels from content/ or a built-in procedural picture.
 struct Sprite {
     std::string name;                    ///< path under content/ or "builtin:<name>"
-    std::shared_ptr<const Image> image;  ///< RGBA pixels, rows from the top
+    std::shared_ptr<const ImageData> image;  ///< RGBA pixels, rows from the top
     /// Width in pixels (0 without an image).
     int width() const { return image ? image->width : 0; }
     /// Height in pixels (0 without an image).
@@ -182,9 +182,8 @@ protected:
     Graphic() = default;
 };
 
-/// A sprite or a flat colour, optionally filled part way. Registered as "Image" (the name
-/// Image alone is the decoded picture of Application.h).
-class UIImage final : public Graphic {
+/// A sprite or a flat colour, optionally filled part way.
+class Image final : public Graphic {
 public:
     /// The picture; none draws a flat colour.
     std::shared_ptr<const Sprite> sprite;
@@ -201,7 +200,7 @@ public:
     /// Keeps the sprite's aspect ratio inside the rectangle (centred).
     bool preserveAspect = false;
     /// Designer fields.
-    static void Reflect(Reflector<UIImage>& r);
+    static void Reflect(Reflector<Image>& r);
 };
 
 /// A text with optional colour, bold, italic and size tags.

@@ -293,7 +293,7 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
     return text;
 }
 
-std::shared_ptr<const Image> Resources::LoadImage(std::string_view path) {
+std::shared_ptr<const ImageData> Resources::LoadImage(std::string_view path) {
     auto full = ResolvePath(path);
     if (!full) {
         Debug::LogError("Resources: path outside content/: " + std::string(path));
@@ -305,7 +305,7 @@ std::shared_ptr<const Image> Resources::LoadImage(std::string_view path) {
         Debug::LogError("Resources: cannot decode image " + std::string(path));
         return nullptr;
     }
-    auto img = std::make_shared<Image>();
+    auto img = std::make_shared<ImageData>();
     img->width = w;
     img->height = h;
     img->rgba.assign(px, px + (size_t)w * h * 4);

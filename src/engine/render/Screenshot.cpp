@@ -14,7 +14,7 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
-bool WritePng(const std::string& path, const Image& image, std::string& error) {
+bool WritePng(const std::string& path, const ImageData& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() != (size_t)image.width * image.height * 4) {
         error = "empty image";
         return false;

@@ -58,7 +58,7 @@ void UIRenderer::ClearAtlas() {
 
 GLuint UIRenderer::TextureFor(const std::shared_ptr<const Sprite>& sprite) {
     if (!sprite || !sprite->image || sprite->image->width <= 0 || sprite->image->height <= 0) return white_;
-    const Image& img = *sprite->image;
+    const ImageData& img = *sprite->image;
     auto it = sprites_.find(sprite.get());
     if (it != sprites_.end() && it->second.image.lock() == sprite->image) return it->second.texture ? it->second.texture : white_;
     if (img.rgba.size() != (size_t)img.width * img.height * 4) {

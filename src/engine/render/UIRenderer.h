@@ -29,7 +29,7 @@ private:
         bool empty;
     };
     struct SpriteTexture {
-        std::weak_ptr<const Image> image;
+        std::weak_ptr<const ImageData> image;
         GLuint texture = 0;
     };
     GLuint TextureFor(const std::shared_ptr<const Sprite>& sprite);

@@ -293,7 +293,7 @@ void DestroyWindow() {
 void WriteDueScreenshots() {
     auto& s = W();
     if (s.shots.empty()) return;
-    Image img;
+    ImageData img;
     bool captured = false;
     for (size_t i = 0; i < s.shots.size();) {
         if (Time::timeAsDouble() + 1e-9 < s.shots[i].at) {
@@ -417,7 +417,7 @@ void FinishGpuWork() {
     if (W().renderer) glFinish();
 }
 
-bool CaptureFrame(Image& out) {
+bool CaptureFrame(ImageData& out) {
     auto& s = W();
     if (!s.renderer) return false;
     out.width = s.width;

@@ -21,9 +21,9 @@ bool RenderAvailable();
 /// Why no GL context could be made (empty when there is one or the run is headless).
 const std::string& RenderUnavailableReason();
 /// The pixels of the frame drawn last: RGBA rows from the top. False without GL.
-bool CaptureFrame(Image& out);
+bool CaptureFrame(ImageData& out);
 /// Writes an image as PNG; false with error set when the file cannot be written.
-bool WritePng(const std::string& path, const Image& image, std::string& error);
+bool WritePng(const std::string& path, const ImageData& image, std::string& error);
 
 /// Draws the current scene and UI into the back buffer now, without screenshots or a swap
 /// (benchmarks); false without GL.

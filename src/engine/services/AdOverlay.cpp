@@ -37,7 +37,7 @@ Button* MakeButton(Transform* parent, const char* name, Vector2 anchor, Vector2 
                    const char* caption, float captionSize) {
     GameObject* go = Child(parent, name);
     Place(go, anchor, anchor, {0.5f, 0.5f}, position, size);
-    go->AddComponent<UIImage>()->color = fill;
+    go->AddComponent<Image>()->color = fill;
     auto* button = go->AddComponent<Button>();
     GameObject* label = Child(go->transform(), "Label");
     Place(label, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
@@ -51,7 +51,7 @@ AdOverlay::CardView AdOverlay::MakeCard(Transform* parent, const std::string& na
     GameObject* go = GameObject::Create(name, parent);
     go->AddComponent<RectTransform>();
     v.object = go;
-    v.background = go->AddComponent<UIImage>();
+    v.background = go->AddComponent<Image>();
     GameObject* badge = Child(go->transform(), "Badge");
     Place(badge, {0, 1}, {0, 1}, {0, 1}, {8, -4}, {60, 28});
     Label(badge, 18, TextAnchor::UpperLeft, Color(1, 1, 1, 0.7f))->text = "Ad";
@@ -85,7 +85,7 @@ void AdOverlay::Build() {
     // Full screen: a dimmed backdrop that takes every press, the card, its action and close.
     GameObject* full = Child(root->transform(), "FullScreen");
     Place(full, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    full->AddComponent<UIImage>()->color = Color(0, 0, 0, 0.85f);
+    full->AddComponent<Image>()->color = Color(0, 0, 0, 0.85f);
     fullScreen_ = full;
     fullCard_ = MakeCard(full->transform(), "Card", 54, 30);
     if (auto* r = fullCard_.object->GetComponent<RectTransform>()) r->sizeDelta = {820, 460};

@@ -12,7 +12,7 @@
 class LocalAdMediator;
 class Canvas;
 class Text;
-class UIImage;
+class Image;
 struct AdCard;
 struct PlacedAd;
 
@@ -29,7 +29,7 @@ public:
 private:
     struct CardView {
         Ref<GameObject> object;
-        Ref<UIImage> background;
+        Ref<Image> background;
         Ref<Text> title;
         Ref<Text> body;
     };

@@ -90,17 +90,17 @@ void Graphic::Reflect(Reflector<Graphic>& r) {
 }
 LONGSHOT_COMPONENT(Graphic)
 
-void UIImage::Reflect(Reflector<UIImage>& r) {
+void Image::Reflect(Reflector<Image>& r) {
     r.base<Graphic>()
-        .field("sprite", &UIImage::sprite)
-        .field("type", &UIImage::type)
-        .field("fillMethod", &UIImage::fillMethod)
-        .field("fillOrigin", &UIImage::fillOrigin)
-        .field("fillAmount", &UIImage::fillAmount)
-        .field("fillClockwise", &UIImage::fillClockwise)
-        .field("preserveAspect", &UIImage::preserveAspect);
+        .field("sprite", &Image::sprite)
+        .field("type", &Image::type)
+        .field("fillMethod", &Image::fillMethod)
+        .field("fillOrigin", &Image::fillOrigin)
+        .field("fillAmount", &Image::fillAmount)
+        .field("fillClockwise", &Image::fillClockwise)
+        .field("preserveAspect", &Image::preserveAspect);
 }
-static const bool kImageRegistered = ::detail::RegisterType<UIImage>("Image");
+LONGSHOT_COMPONENT(Image)
 
 // ---- Text ----
 

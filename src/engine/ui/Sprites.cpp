@@ -19,8 +19,8 @@ float Smooth(float edge0, float edge1, float x) {
 
 // Fills an image from a function of the pixel centre in [-1, 1]² (y up) giving grey and alpha.
 template <class F>
-std::shared_ptr<Image> Generate(int size, F shade) {
-    auto img = std::make_shared<Image>();
+std::shared_ptr<ImageData> Generate(int size, F shade) {
+    auto img = std::make_shared<ImageData>();
     img->width = img->height = size;
     img->rgba.resize((size_t)size * size * 4);
     for (int row = 0; row < size; ++row) {
@@ -37,7 +37,7 @@ std::shared_ptr<Image> Generate(int size, F shade) {
     return img;
 }
 
-std::shared_ptr<Image> MakeCircle(int size) {
+std::shared_ptr<ImageData> MakeCircle(int size) {
     float px = 2.0f / size;
     return Generate(size, [px](float u, float v, float& g, float& a) {
         g = 1;
@@ -45,7 +45,7 @@ std::shared_ptr<Image> MakeCircle(int size) {
     });
 }
 
-std::shared_ptr<Image> MakeRing(int size) {
+std::shared_ptr<ImageData> MakeRing(int size) {
     float px = 2.0f / size;
     return Generate(size, [px](float u, float v, float& g, float& a) {
         float r = std::sqrt(u * u + v * v);
@@ -56,7 +56,7 @@ std::shared_ptr<Image> MakeRing(int size) {
 
 // The rifle scope seen from behind: black outside the lens, a darkening rim inside it, and a
 // duplex reticle (thick outer posts, fine centre lines, range dots).
-std::shared_ptr<Image> MakeScopeOverlay(int size) {
+std::shared_ptr<ImageData> MakeScopeOverlay(int size) {
     const float px = 2.0f / size;
     const float lens = 0.96f;
     return Generate(size, [=](float u, float v, float& g, float& a) {
@@ -84,8 +84,8 @@ std::shared_ptr<Image> MakeScopeOverlay(int size) {
     });
 }
 
-std::shared_ptr<Image> MakeWhite() {
-    auto img = std::make_shared<Image>();
+std::shared_ptr<ImageData> MakeWhite() {
+    auto img = std::make_shared<ImageData>();
     img->width = img->height = 4;
     img->rgba.assign(4 * 4 * 4, 255);
     return img;
@@ -96,7 +96,7 @@ std::shared_ptr<Image> MakeWhite() {
 std::shared_ptr<const Sprite> BuiltinSprite(std::string_view name) {
     static std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> cache;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
-    std::shared_ptr<Image> img;
+    std::shared_ptr<ImageData> img;
     if (name == "white") img = MakeWhite();
     else if (name == "circle") img = MakeCircle(128);
     else if (name == "ring") img = MakeRing(128);

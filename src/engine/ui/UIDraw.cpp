@@ -166,7 +166,7 @@ void CollectUIDrawItems(std::vector<UIDrawItem>& out) {
         item.rotation = e.rotation;
         item.color = color;
         item.rect = e.screenRect;
-        if (auto* img = dynamic_cast<UIImage*>(g)) {
+        if (auto* img = dynamic_cast<Image*>(g)) {
             item.kind = UIDrawItem::Kind::Image;
             item.sprite = img->sprite;
             if (img->preserveAspect) item.rect = FitAspect(item.rect, img->sprite.get());

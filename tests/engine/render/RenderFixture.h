@@ -14,7 +14,7 @@ class GameObject;
 
 /// Pixel facts about a picture.
 struct Picture {
-    Image image;
+    ImageData image;
     /// Colour at a pixel (x from the left, y from the BOTTOM, as screen coordinates), 0..1.
     Color At(int x, int y) const;
     /// Mean colour of a box of pixels around (x, y), screen coordinates.

@@ -83,7 +83,7 @@ TEST_F(UIRenderTest, FlatImageAndHorizontalFill) {
 TEST_F(UIRenderTest, SpriteRowsKeepTheirOrientationAndTint) {
     Load(UIScene({Element("Pic", At(100, 60, 120, 120), {{"type", "Image"}})}).dump());
     // Top half red, bottom half blue, as an image stores it (first row on top).
-    auto img = std::make_shared<Image>();
+    auto img = std::make_shared<ImageData>();
     img->width = 4;
     img->height = 4;
     for (int y = 0; y < 4; ++y)
@@ -96,7 +96,7 @@ TEST_F(UIRenderTest, SpriteRowsKeepTheirOrientationAndTint) {
     sprite->image = img;
     GameObject* pic = GameObject::Find("Canvas/Pic");
     ASSERT_NE(pic, nullptr);
-    auto* image = pic->GetComponent<UIImage>();
+    auto* image = pic->GetComponent<Image>();
     ASSERT_NE(image, nullptr);
     image->sprite = sprite;
     Draw(1);
@@ -119,14 +119,14 @@ TEST_F(UIRenderTest, SpriteRowsKeepTheirOrientationAndTint) {
 
 TEST_F(UIRenderTest, BrokenSpriteIsDrawnFlatAndReportedOnce) {
     Load(UIScene({Element("Pic", At(100, 60, 120, 120), {{"type", "Image"}, {"fields", {{"color", "#10e010"}}}})}).dump());
-    auto img = std::make_shared<Image>();
+    auto img = std::make_shared<ImageData>();
     img->width = 8;
     img->height = 8;
     img->rgba.resize(10);  // far fewer bytes than 8x8 pixels
     auto sprite = std::make_shared<Sprite>();
     sprite->name = "broken";
     sprite->image = img;
-    GameObject::Find("Canvas/Pic")->GetComponent<UIImage>()->sprite = sprite;
+    GameObject::Find("Canvas/Pic")->GetComponent<Image>()->sprite = sprite;
     Draw(3);
     Picture p = Grab();
     EXPECT_GT(p.Share(110, 70, 210, 170, Greenish), 0.98f) << "its colour, flat";

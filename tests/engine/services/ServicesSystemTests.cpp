@@ -143,7 +143,7 @@ TEST_F(ServicesSystemTest, BannerAndNativeAdsAreDrawnWhereAsked) {
     auto* rect = panel->AddComponent<RectTransform>();
     rect->anchoredPosition = {200, -100};
     rect->sizeDelta = {300, 150};
-    panel->AddComponent<UIImage>();
+    panel->AddComponent<Image>();
 
     AdMediator::Instance()->ShowBanner(0);
     AdMediator::Instance()->ShowNativeAd(panel, 6);

@@ -77,9 +77,9 @@ TEST_F(EventSystemTest, WhatIsIgnoredLetsThePointerThrough) {
         Strings overlapCalls;
     };
     const Case cases[] = {
-        {"image not a raycast target", [](GameObject* f) { f->GetComponent<UIImage>()->raycastTarget = false; }, {"Back"}},
+        {"image not a raycast target", [](GameObject* f) { f->GetComponent<Image>()->raycastTarget = false; }, {"Back"}},
         {"object inactive", [](GameObject* f) { f->SetActive(false); }, {"Back"}},
-        {"image disabled", [](GameObject* f) { f->GetComponent<UIImage>()->SetEnabled(false); }, {"Back"}},
+        {"image disabled", [](GameObject* f) { f->GetComponent<Image>()->SetEnabled(false); }, {"Back"}},
         {"group blocks no raycasts", [](GameObject* f) { f->AddComponent<CanvasGroup>()->blocksRaycasts = false; }, {"Back"}},
         // The image still stops the pointer; only the button is switched off.
         {"button disabled", [](GameObject* f) { f->GetComponent<Button>()->SetEnabled(false); }, {}},
@@ -140,7 +140,7 @@ TEST_F(EventSystemTest, HoldHandlersPairEveryPressWithARelease) {
 TEST_F(EventSystemTest, ButtonTintShowsItsState) {
     LoadCanvas(ButtonJson("B", {0, 0}, R"("colors": {"normalColor": [1, 1, 1, 1], "pressedColor": [0.5, 0.5, 0.5, 1],
         "disabledColor": [0.2, 0.2, 0.2, 0.5]})", R"("color": [1, 0, 0, 1])"));
-    auto* img = Get<UIImage>("Canvas/B");
+    auto* img = Get<Image>("Canvas/B");
     Step();
     EXPECT_EQ(img->tint_, Color(1, 1, 1, 1));
     Pointer(InputEventType::PointerDown, 1, {640, 360});
@@ -444,9 +444,9 @@ TEST_F(EventSystemTest, ControlsCanDriveEachOtherThroughBindings) {
 TEST_F(EventSystemTest, SpritesComeFromContentOrTheBuiltIns) {
     LoadCanvas(Element("Scope", {0, 0}, {720, 720}, R"({"type": "Image", "fields": {"sprite": "builtin:scope_overlay",
         "preserveAspect": true}})"));
-    auto* img = Get<UIImage>("Canvas/Scope");
+    auto* img = Get<Image>("Canvas/Scope");
     ASSERT_TRUE(img->sprite && img->sprite->image);
-    const Image& pic = *img->sprite->image;
+    const ImageData& pic = *img->sprite->image;
     auto alphaAt = [&](float u, float v) {  // u, v in [0, 1] from the top left
         int x = std::min(pic.width - 1, (int)(u * pic.width)), y = std::min(pic.height - 1, (int)(v * pic.height));
         return pic.rgba[((size_t)y * pic.width + x) * 4 + 3];
