@@ -26,8 +26,6 @@ constexpr int kRefillBelow = 12;
 // Planned paths are kept up to this length (a longer one ends early and the crowd re-plans the
 // rest near its end); each agent's buffer is sized once so that walking allocates nothing.
 constexpr int kMaxPlannedPolys = 512;
-// An agent whose corridor is longer than this is always steered (its corridor is not copied).
-constexpr int kCoastPolys = 64;
 // The neighbour search never shrinks below this many radii (about touching distance and a step).
 constexpr float kMinRangeRadii = 2.5f;
 // Largest radius handed to DetourCrowd for its neighbour grid (it also widens the box in which
@@ -111,7 +109,6 @@ NavCrowd::NavCrowd(const NavMeshData& mesh, const NavCrowdSettings& settings, in
     wantsAvoidance_.assign(capacity_, 0);
     tails_.resize(capacity_);
     coast_.resize(capacity_);
-    for (auto& c : coast_) c.path.reserve(kCoastPolys);
     fresh_.assign(capacity_, 1);
     rangeScale_.assign(capacity_, 1.0f);
     fullSearch_.assign(capacity_, 1);
@@ -295,7 +292,8 @@ void NavCrowd::ApplyDetail() {
             dtVcopy(c.corridorTarget, ag->corridor.getTarget());
             c.targetState = ag->targetState;
             c.partial = ag->partial;
-            c.path.assign(ag->corridor.getPath(), ag->corridor.getPath() + ag->corridor.getPathCount());
+            c.npath = ag->corridor.getPathCount();
+            std::memcpy(c.path, ag->corridor.getPath(), sizeof(uint32_t) * c.npath);
             c.active = true;
             coasting_.push_back(i);
             ag->targetState = DT_CROWDAGENT_TARGET_VELOCITY;
@@ -336,11 +334,11 @@ void NavCrowd::RestoreDetail() {
         if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
         // Put the corridor back from where the agent now stands.
         const dtPolyRef cur = ag->corridor.getFirstPoly();
-        const int n = (int)c.path.size();
+        const int n = c.npath;
         int k = 0;
         while (k < n && k < 8 && c.path[k] != cur) ++k;
         if (k < n && c.path[k] == cur) {
-            ag->corridor.setCorridor(c.corridorTarget, c.path.data() + k, n - k);
+            ag->corridor.setCorridor(c.corridorTarget, c.path + k, n - k);
             ag->partial = c.partial;
         } else {
             // Pushed off its corridor by a collision: the crowd plans from here.

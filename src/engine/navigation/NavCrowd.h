@@ -110,14 +110,18 @@ private:
     double lastDetourSeconds_ = 0;
     std::vector<uint8_t> wantsAvoidance_;  // per index
     std::vector<PathTail> tails_;          // per index
-    /// An agent sitting out this step's steering: what its target was.
+    /// An agent whose corridor is longer than this is always steered (its corridor is not copied).
+    static constexpr int kCoastPolys = 64;
+    /// An agent sitting out this step's steering: what its target was (kept inline: a large
+    /// crowd walks these records every step, and one more pointer each is one more cache miss).
     struct Coast {
         float targetPos[3];           // the move target, kept while the agent runs on velocity
         float corridorTarget[3];      // the corridor's end point
         unsigned char targetState;
         bool partial;
         bool active = false;
-        std::vector<uint32_t> path;   // the corridor, which a velocity-driven step cuts to one polygon
+        int npath = 0;
+        uint32_t path[kCoastPolys];   // the corridor, which a velocity-driven step cuts to one polygon
     };
     std::vector<Coast> coast_;             // per index
     std::vector<uint8_t> fresh_;           // per index: steer on the next step (new path or params)

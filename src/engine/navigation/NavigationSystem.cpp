@@ -374,7 +374,14 @@ void NavigationSystem::PostUpdate(float dt) {
     if (!crowd_ || dt <= 0) return;
     dt = std::min(dt, kMaxStep);
     crowd_->Update(dt);
-    for (size_t i = 0; i < agents_.size(); ++i) {
+    // Agents and their transforms are scattered over the heap; asking for them a few agents
+    // ahead overlaps the cache misses of a large crowd instead of taking them one by one.
+    constexpr size_t kAhead = 8;
+    const size_t n = agents_.size();
+    for (size_t i = 0; i < std::min(n, kAhead); ++i) __builtin_prefetch(agents_[i]);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(agents_[i + kAhead]);
+        if (i + kAhead / 2 < n) __builtin_prefetch(agents_[i + kAhead / 2]->transform());
         NavAgent* a = agents_[i];
         if (A::crowdIndex(a) < 0) continue;
         // Moved by hand since the last step: it goes on from where it was put (this step's
@@ -387,9 +394,12 @@ void NavigationSystem::PostUpdate(float dt) {
 void NavigationSystem::SyncBack(NavAgent* agent, float dt) {
     const dtCrowdAgent* ag = crowd_->agent(A::crowdIndex(agent));
     if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) return;
+    // The walk along the corners is never shorter than the straight line, so only agents that
+    // close to their destination need the corners read.
+    const float arriveWithin = std::max(agent->stoppingDistance(), kArriveEpsilon);
     if (A::hasDestination(agent) && !A::arrived(agent) && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-        ag->corridor.getLastPoly() == ag->targetRef &&
-        CornerDistance(ag, A::destination(agent)) <= std::max(agent->stoppingDistance(), kArriveEpsilon)) {
+        Vector3::Distance(V(ag->npos), A::destination(agent)) <= arriveWithin &&
+        ag->corridor.getLastPoly() == ag->targetRef && CornerDistance(ag, A::destination(agent)) <= arriveWithin) {
         A::arrived(agent) = true;
         crowd_->ResetMove(A::crowdIndex(agent));
         crowd_->Halt(A::crowdIndex(agent));
