@@ -99,7 +99,7 @@ NavBuildSettings NavBuildSettings::FromJson(const nlohmann::json& j, std::vector
     };
     // Members read by other parts of the navigation system, not by the build.
     static const char* const kOthers[] = {"cache", "maxAgents", "avoidanceQuality", "neighbourRange",
-                                          "pathOptimizeInterval", "enabled"};
+                                          "pathOptimizeInterval", "steerInterval", "enabled"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         bool known = false;

@@ -199,7 +199,8 @@ TEST(NavSettings, ReadsKnownMembersAndReportsBadOnes) {
     std::vector<std::string> warnings;
     auto s = NavBuildSettings::FromJson(
         nlohmann::json::parse(R"({"agentRadius": 0.5, "agentHeight": 2, "cellSize": 0.3, "tileSize": 48,
-                                  "partition": "monotone", "cache": false, "maxAgents": 500})"),
+                                  "partition": "monotone", "cache": false, "maxAgents": 500, "avoidanceQuality": 2,
+                                  "neighbourRange": 2, "pathOptimizeInterval": 3, "steerInterval": 2})"),
         warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_FLOAT_EQ(s.agentRadius, 0.5f);
