@@ -256,7 +256,7 @@ Vector3 NavCrowd::velocity(int index) const {
 int NavCrowd::steerInterval() const {
     if (settings_.steerInterval > 0) return settings_.steerInterval;
     // Small crowds steer every step; large ones spread steering over frames.
-    return count_ <= 200 ? 1 : (count_ <= 600 ? 2 : (count_ <= 2000 ? 3 : (count_ <= 3000 ? 4 : 6)));
+    return count_ <= 200 ? 1 : (count_ <= 600 ? 2 : (count_ <= 2000 ? 3 : (count_ <= 3000 ? 4 : 8)));
 }
 
 void NavCrowd::ApplyDetail() {

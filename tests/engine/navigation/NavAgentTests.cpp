@@ -147,8 +147,8 @@ TEST_F(NavigationTest, OnlyEnabledStaticSolidCollidersUnderASourceCarve) {
 }
 
 TEST_F(NavigationTest, AgentReachesADestinationAroundABuildingWithoutEnteringIt) {
-  // Every step steered, and steering spread over three and six steps as large crowds do.
-  for (const char* settings : {R"({"steerInterval": 1})", R"({"steerInterval": 3})", R"({"steerInterval": 6})"}) {
+  // Every step steered, and steering spread over three and eight steps as large crowds do.
+  for (const char* settings : {R"({"steerInterval": 1})", R"({"steerInterval": 3})", R"({"steerInterval": 8})"}) {
     SCOPED_TRACE(settings);
     SceneSpec spec;
     spec.navigation = settings;
@@ -375,8 +375,8 @@ TEST_F(NavigationTest, StoppingDistanceEndsTheWalkEarly) {
 
 TEST_F(NavigationTest, AgentsAvoidEachOther) {
   // Coasting agents search only touching distance except on the step before they steer; with
-  // steering every sixth step (the largest crowds) they must still see each other in time.
-  for (const char* settings : {R"({"steerInterval": 1})", R"({"steerInterval": 3})", R"({"steerInterval": 6})"}) {
+  // steering every eighth step (the largest crowds) they must still see each other in time.
+  for (const char* settings : {R"({"steerInterval": 1})", R"({"steerInterval": 3})", R"({"steerInterval": 8})"}) {
     SCOPED_TRACE(settings);
     SceneSpec spec;
     spec.navigation = settings;
