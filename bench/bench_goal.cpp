@@ -1,5 +1,8 @@
 #include "bench_goal.h"
 
+#include "engine/core/EngineContext.h"
+#include "engine/core/World.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -36,4 +39,14 @@ void ReportGoal(const std::string& name, const std::string& measured, const std:
             std::fclose(f);
         }
     }
+}
+
+void SetupHeadlessEngine() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    EngineContext::Configure("/tmp/longshot-bench", "content");
+    EngineConfig cfg;
+    cfg.headless = true;
+    World::Get().SetConfig(cfg);
 }

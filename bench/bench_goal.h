@@ -1,5 +1,6 @@
 // Goal lines for `make bench`: every benchmark program reports the goals it measures.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -9,3 +10,15 @@ void ReportGoal(const std::string& name, const std::string& measured, const std:
 
 /// Heap allocations made by the process so far (every benchmark program counts them).
 uint64_t HeapAllocations();
+
+/// Points the engine at a scratch data folder and the content folder, headless, once.
+void SetupHeadlessEngine();
+
+/// Average nanoseconds of one call of f over runs calls (after one warm-up call).
+template <class F>
+double NsPerRun(F&& f, int runs) {
+    f();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) f();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / runs;
+}

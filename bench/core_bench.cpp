@@ -48,13 +48,7 @@ public:
 };
 
 void Setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    EngineContext::Configure("/tmp/longshot-bench", "content");
-    EngineConfig cfg;
-    cfg.headless = true;
-    World::Get().SetConfig(cfg);
+    SetupHeadlessEngine();
 }
 
 std::vector<PlainBase*> MakePlain() {
@@ -101,14 +95,6 @@ void BM_SequenceResume(benchmark::State& state) {
     w.DestroyAll();
 }
 BENCHMARK(BM_SequenceResume);
-
-template <class F>
-double NsPerRun(F&& f, int runs) {
-    f();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) f();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / runs;
-}
 
 // Side-by-side measurements for the goal lines: the engine's frame against a plain loop of
 // virtual calls over the very same objects (best of several rounds to dampen noise).

@@ -32,10 +32,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    EngineContext::Configure("/tmp/longshot-bench", "content");
-    EngineConfig cfg;
-    cfg.headless = true;
-    World::Get().SetConfig(cfg);
+    SetupHeadlessEngine();
     Random::InitState(7);
 }
 
@@ -197,14 +194,6 @@ void BM_StepAwakeWithSleepers(benchmark::State& state) {
     World::Get().DestroyAll();
 }
 BENCHMARK(BM_StepAwakeWithSleepers)->Unit(benchmark::kMicrosecond);
-
-template <class F>
-double NsPerRun(F&& f, int runs) {
-    f();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) f();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / runs;
-}
 
 void ReportGoals() {
     Setup();
