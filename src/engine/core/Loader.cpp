@@ -55,8 +55,6 @@ struct PendingActive {
 
 class Builder {
 public:
-    explicit Builder(std::string file) : file_(std::move(file)) {}
-
     GameObject* BuildNode(const json& node, Transform* parent, Scope& scope, const std::string& parentPath,
                           const std::string& file, int depth);
     void ResolveAll();
@@ -69,7 +67,6 @@ private:
     void ApplyTransform(GameObject* go, const json& node, const std::string& where);
     void AddComponents(GameObject* go, const json& list, Scope& scope, const std::string& where);
     void ApplyOverrides(GameObject* root, const json& overrides, Scope& scope, const std::string& where);
-    std::string file_;
     std::vector<PendingFields> pending_;
     std::vector<PendingActive> actives_;
 };
@@ -761,7 +758,7 @@ std::shared_ptr<ParsedScene> SceneLoader::ParseSceneFile(const std::string& name
 
 std::vector<GameObject*> SceneLoader::Instantiate(const ParsedScene& scene) {
     World& w = World::Get();
-    Builder b(scene.file);
+    Builder b;
     Scope scope;
     std::vector<GameObject*> roots;
     w.BeginLoading();
@@ -791,7 +788,7 @@ GameObject* SceneLoader::InstantiatePrefab(const Prefab& prefab, Transform* pare
     }
     auto data = std::static_pointer_cast<const PrefabData>(prefab.data());
     World& w = World::Get();
-    Builder b(data->file);
+    Builder b;
     Scope scope;
     w.BeginLoading();
     GameObject* go = b.BuildNode(data->root, parent, scope, "", data->file, 0);
@@ -867,7 +864,7 @@ int SceneLoader::ValidateAll() {
             if (!s) {
                 Fault("scenes/" + name + ".json: cannot be read");
             } else {
-                Builder b(s->file);
+                Builder b;
                 Scope scope;
                 if (auto it = s->root.find("objects"); it != s->root.end() && it->is_array())
                     for (const json& node : *it)
@@ -879,7 +876,7 @@ int SceneLoader::ValidateAll() {
             if (p) {
                 // Every prefab file is checked on its own; instances inside it are built too.
                 auto data = std::static_pointer_cast<const PrefabData>(p.data());
-                Builder b(data->file);
+                Builder b;
                 Scope scope;
                 if (GameObject* go = b.BuildNode(data->root, nullptr, scope, "", data->file, 0)) made.push_back(go);
                 b.ResolveAll();

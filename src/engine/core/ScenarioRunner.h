@@ -46,7 +46,6 @@ private:
     int sink_ = 0;
     std::vector<std::pair<LogLevel, std::string>> lines_;
     mutable std::mutex linesMutex_;
-    struct StepState;
     nlohmann::json scratch_;
     uint64_t stepStartFrame_ = 0;
     double stepStartTime_ = 0, stepStartReal_ = 0;
