@@ -17,6 +17,12 @@
 #include "platform/Time.h"
 
 
+// A behaviour with one more virtual method, declared where other files could derive from it, so
+// that a call through it stays a real virtual call.
+struct SteppedBehaviour : Behaviour {
+    virtual void Step() = 0;
+};
+
 namespace {
 constexpr int kCount = 10000;
 
@@ -36,9 +42,11 @@ public:
     void Update() override { x += Time::deltaTime(); }
 };
 
-class Looper final : public Behaviour {
+class Looper final : public SteppedBehaviour {
 public:
     float x = 0;
+    // The step of Loop as a plain virtual method, for the baseline.
+    void Step() override { x += Time::deltaTime(); }
     Sequence Loop() {
         for (;;) {
             x += Time::deltaTime();
@@ -96,23 +104,35 @@ void BM_SequenceResume(benchmark::State& state) {
 }
 BENCHMARK(BM_SequenceResume);
 
+// The baselines make a real virtual call per object, as a game's update loop over many types
+// does. Left alone, GCC guesses the one override it can see in this file, compares the vtable
+// entry and inlines it, which measures no virtual call at all.
+__attribute__((noinline, optimize("no-devirtualize-speculatively"))) void CallUpdates(const std::vector<Behaviour*>& v) {
+    for (Behaviour* b : v) b->Update();
+}
+__attribute__((noinline, optimize("no-devirtualize-speculatively"))) void CallSteps(const std::vector<SteppedBehaviour*>& v) {
+    for (SteppedBehaviour* l : v) l->Step();
+}
+
 // Side-by-side measurements for the goal lines: the engine's frame against a plain loop of
 // virtual calls over the very same objects (best of several rounds to dampen noise).
-template <class T, class Call>
-void Measure(const char* what, Call plainCall, double& bestPlain, double& bestFrame, uint64_t& allocs) {
+template <class T, class Base>
+void Measure(const char* what, void (*plainLoopOver)(const std::vector<Base*>&), double& bestPlain, double& bestFrame,
+             uint64_t& allocs) {
     World& w = World::Get();
     std::vector<T*> objs;
     for (int i = 0; i < kCount; ++i) objs.push_back(GameObject::Create("o")->AddComponent<T>());
+    const std::vector<Base*> bases(objs.begin(), objs.end());
     for (T* o : objs)
         if constexpr (std::is_same_v<T, Looper>) o->StartSequence(o->Loop());
     w.RunFrame(1.0 / 60, false);
     auto plainLoop = [&] {
-        for (T* o : objs) plainCall(o);
+        plainLoopOver(bases);
         benchmark::ClobberMemory();
     };
     auto frame = [&] { w.RunFrame(1.0 / 60, false); };
     bestPlain = bestFrame = 1e18;
-    for (int r = 0; r < 9; ++r) {
+    for (int r = 0; r < 15; ++r) {
         bestPlain = std::min(bestPlain, NsPerRun(plainLoop, 200));
         bestFrame = std::min(bestFrame, NsPerRun(frame, 200));
     }
@@ -124,19 +144,13 @@ void Measure(const char* what, Call plainCall, double& bestPlain, double& bestFr
     w.DestroyAll();
 }
 
-// A virtual call per object, as the baseline for sequences: the same work a resumed step does.
-struct StepLooper {
-    virtual ~StepLooper() = default;
-};
-
 void ReportGoals() {
     Setup();
     double pu, fu, ps, fs;
     uint64_t au, as;
     std::printf("\n");
-    Measure<Mover>("behaviour updates", [](Mover* m) { static_cast<Behaviour*>(m)->Update(); }, pu, fu, au);
-    Measure<Looper>("sequence resumes", [](Looper* l) { static_cast<Behaviour*>(l)->Update(); l->x += Time::deltaTime(); },
-                    ps, fs, as);
+    Measure<Mover>("behaviour updates", CallUpdates, pu, fu, au);
+    Measure<Looper>("sequence resumes", CallSteps, ps, fs, as);
     char buf[160];
     double ru = fu / pu, rs = fs / ps;
     std::snprintf(buf, sizeof buf, "%.2fx plain virtual loop (%.1f us vs %.1f us per 10,000)", ru, fu / 1000, pu / 1000);

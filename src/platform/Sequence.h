@@ -103,10 +103,13 @@ struct SequenceHandle {
 enum class WaitClock { GameTime, RealTime, Frames, Condition };
 
 /// What the scheduler keeps of a running sequence's wait (one per sequence, in one array).
+/// Before each resume the scheduler arms the slot for one frame (clock Frames, wake frame the
+/// next one), so that a step ending in NextFrame only has to say where it stopped.
 struct WaitSlot {
     uint64_t wakeFrame = 0;  ///< first frame it may resume in
     double wakeAt = 0;       ///< game or real time it may resume at
     void* leaf = nullptr;    ///< innermost suspended coroutine
+    const void* fields = nullptr;  ///< where the owning behaviour's own fields start (read ahead by the scan)
     uint8_t clock = 0;       ///< a WaitClock
     uint8_t state = 0;       ///< scheduler flags
 };
@@ -114,8 +117,14 @@ struct WaitSlot {
 namespace detail {
 /// The wait slot of the sequence being resumed, or null outside a sequence.
 extern WaitSlot* g_waitSlot;
-/// Logs a wait awaited outside a running sequence; returns false (no suspension).
-bool NotInSequence() noexcept;
+/// Waits awaited outside a running sequence since the scheduler last reported them.
+extern uint32_t g_strayWaits;
+/// Counts a wait awaited outside a running sequence (reported by the next scheduler pass);
+/// returns false, so the wait does not suspend.
+inline bool NotInSequence() noexcept {
+    ++g_strayWaits;
+    return false;
+}
 /// Records a condition wait for the running sequence; false outside a sequence.
 bool SuspendUntil(std::coroutine_handle<> h, std::function<bool()>&& until) noexcept;
 }  // namespace detail
@@ -129,7 +138,8 @@ struct WaitAwaiter {
     /// Registers the wait with the running sequence.
     bool await_suspend(std::coroutine_handle<> h) noexcept {
         WaitSlot* w = detail::g_waitSlot;
-        if (!w) return detail::NotInSequence();
+        if (!w) [[unlikely]]
+            return detail::NotInSequence();
         w->leaf = h.address();
         w->clock = (uint8_t)clock;
         const uint64_t frame = Time::frameCount();
@@ -139,6 +149,22 @@ struct WaitAwaiter {
             w->wakeFrame = frame + 1;
             w->wakeAt = (clock == WaitClock::GameTime ? Time::timeAsDouble() : Time::unscaledTimeAsDouble()) + amount;
         }
+        return true;
+    }
+    /// Nothing to return.
+    void await_resume() const noexcept {}
+};
+
+/// The wait of one frame; it carries nothing, so awaiting it stores nothing in the coroutine frame.
+struct NextFrameAwaiter {
+    /// Never ready at once.
+    bool await_ready() const noexcept { return false; }
+    /// Registers the wait with the running sequence.
+    bool await_suspend(std::coroutine_handle<> h) noexcept {
+        WaitSlot* w = detail::g_waitSlot;
+        if (!w) [[unlikely]]
+            return detail::NotInSequence();
+        w->leaf = h.address();  // the slot is armed for one frame already
         return true;
     }
     /// Nothing to return.
@@ -161,7 +187,7 @@ inline WaitAwaiter Wait(float seconds) { return WaitAwaiter{WaitClock::GameTime,
 /// Waits seconds of real time.
 inline WaitAwaiter WaitRealtime(float seconds) { return WaitAwaiter{WaitClock::RealTime, seconds}; }
 /// Waits until the next frame's sequence step.
-inline WaitAwaiter NextFrame() { return WaitAwaiter{WaitClock::Frames, 1}; }
+inline NextFrameAwaiter NextFrame() { return {}; }
 /// Waits a number of frames.
 inline WaitAwaiter WaitFrames(int frames) { return WaitAwaiter{WaitClock::Frames, (double)frames}; }
 /// Waits until the condition holds (checked once a frame from the next frame on).

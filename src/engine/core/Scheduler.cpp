@@ -1,6 +1,7 @@
 #include "engine/core/Scheduler.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/Debug.h"
 #include "platform/Object.h"
@@ -18,6 +19,7 @@ uint32_t& SequenceCountAccess::count(Behaviour* b) { return b->sequenceCount_; }
 
 namespace {
 Scheduler g_scheduler;
+constexpr size_t kReadAhead = 24;
 }
 Scheduler& Scheduler::Get() { return g_scheduler; }
 
@@ -40,8 +42,13 @@ struct FreeNode {
     FreeNode* next;
 };
 FreeNode* g_free[kClasses] = {};
-std::vector<std::unique_ptr<char[]>>& Chunks() {
-    static std::vector<std::unique_ptr<char[]>> c;
+// Chunks start on a cache line, so a frame's first 64 bytes (where a resume reads and writes)
+// share no line with another frame.
+struct ChunkFree {
+    void operator()(char* p) const { ::operator delete(p, std::align_val_t{kClass}); }
+};
+std::vector<std::unique_ptr<char, ChunkFree>>& Chunks() {
+    static std::vector<std::unique_ptr<char, ChunkFree>> c;
     return c;
 }
 }  // namespace
@@ -53,7 +60,7 @@ void* Sequence::promise_type::operator new(size_t size) {
     if (!head) {
         // Carve a chunk of 64 frames of this class.
         const size_t bytes = c * kClass, n = 64;
-        Chunks().push_back(std::make_unique<char[]>(bytes * n));
+        Chunks().emplace_back(static_cast<char*>(::operator new(bytes * n, std::align_val_t{kClass})));
         char* base = Chunks().back().get();
         for (size_t i = n; i-- > 0;) {
             auto* node = reinterpret_cast<FreeNode*>(base + i * bytes);
@@ -79,15 +86,19 @@ void Sequence::promise_type::operator delete(void* p, size_t size) {
 
 WaitSlot* detail::g_waitSlot = nullptr;
 
-bool detail::NotInSequence() noexcept {
-    Debug::LogError("A wait was awaited outside a running sequence; it does not wait");
-    return false;
-}
+uint32_t detail::g_strayWaits = 0;
 
 bool detail::SuspendUntil(std::coroutine_handle<> h, std::function<bool()>&& until) noexcept {
     if (Scheduler::Get().RecordCondition(h, std::move(until))) return true;
-    Debug::LogError("A wait was awaited outside a running sequence; it does not wait");
-    return false;
+    return NotInSequence();
+}
+
+void Scheduler::ReportStrayWaits() {
+    if (detail::g_strayWaits == 0) return;
+    const uint32_t n = detail::g_strayWaits;
+    detail::g_strayWaits = 0;
+    Debug::LogError(n == 1 ? std::string("A wait was awaited outside a running sequence; it does not wait")
+                           : std::to_string(n) + " waits were awaited outside a running sequence; they do not wait");
 }
 
 ConditionAwaiter WaitFor(std::shared_ptr<AsyncOperation> op) {
@@ -132,7 +143,10 @@ SequenceHandle Scheduler::Start(Sequence s, Behaviour* owner) {
             return {};
         }
         slot = (uint32_t)hot_.size();
+        // Started from inside a step: the running slot pointer must follow the array if it moves.
+        const int64_t running = detail::g_waitSlot ? detail::g_waitSlot - hot_.data() : -1;
         hot_.emplace_back();
+        if (running >= 0) detail::g_waitSlot = &hot_[(size_t)running];
         cold_.emplace_back();
         conditions_.emplace_back();
     }
@@ -143,6 +157,7 @@ SequenceHandle Scheduler::Start(Sequence s, Behaviour* owner) {
     c.root = h;
     Hot& e = hot_[slot];
     e.leaf = h.address();
+    e.fields = owner ? reinterpret_cast<const char*>(owner) + sizeof(Behaviour) : nullptr;
     e.state = kLive;
     e.clock = (uint8_t)WaitClock::Frames;
     e.wakeFrame = 0;
@@ -162,6 +177,7 @@ void Scheduler::Finish(uint32_t slot) {
     c.root = {};
     c.owner = nullptr;
     e.leaf = nullptr;
+    e.fields = nullptr;
     e.state = 0;
     conditions_[slot] = nullptr;
     --liveCount_;
@@ -173,7 +189,10 @@ void Scheduler::Stop(SequenceHandle h) {
     uint32_t slot;
     if (!Lookup(h, slot)) return;
     hot_[slot].state |= kStopped;
-    if (!(hot_[slot].state & kRunning)) Finish(slot);
+    if (IsOnStack(slot))
+        attention_ = true;
+    else
+        Finish(slot);
 }
 
 void Scheduler::Link(uint32_t slot) {
@@ -202,7 +221,10 @@ void Scheduler::StopAll(Behaviour* owner) {
     while (i >= 0) {
         int32_t next = cold_[(size_t)i].ownerNext;
         hot_[(size_t)i].state |= kStopped;
-        if (!(hot_[(size_t)i].state & kRunning)) Finish((uint32_t)i);
+        if (IsOnStack((uint32_t)i))
+            attention_ = true;
+        else
+            Finish((uint32_t)i);
         i = next;
     }
 }
@@ -212,25 +234,59 @@ bool Scheduler::IsRunning(SequenceHandle h) const {
     return Lookup(h, slot) && !(hot_[slot].state & kStopped);
 }
 
+inline void Scheduler::ScanSlot(size_t i, uint64_t frame, double now, double real) {
+    Hot* e = &hot_[i];
+    // Every wait lasts at least to the frame it names, so most slots are decided by one compare;
+    // a free slot's stale wake frame falls through to the state check.
+    if (frame < e->wakeFrame) return;
+    if (e->clock != (uint8_t)WaitClock::Frames || e->state != kLive) [[unlikely]] {
+        if (e->state != kLive || !Due(i, now, real)) return;
+        e = &hot_[i];  // a condition may have started sequences and moved the array
+        if (e->state != kLive) return;
+        e->clock = (uint8_t)WaitClock::Frames;
+    }
+    ResumeTop(e, i, frame + 1);
+}
+
+bool Scheduler::Due(size_t i, double now, double real) {
+    const Hot& e = hot_[i];
+    switch ((WaitClock)e.clock) {
+        case WaitClock::GameTime: return now + 1e-9 >= e.wakeAt;
+        case WaitClock::RealTime: return real + 1e-9 >= e.wakeAt;
+        case WaitClock::Frames: return true;
+        case WaitClock::Condition: break;
+    }
+    if (!conditions_[i]) return true;
+    // Condition checks run game code: no sequence counts as running meanwhile, and the check
+    // is held outside the array, which grows when the code starts sequences.
+    detail::g_waitSlot = nullptr;
+    std::function<bool()> until = std::move(conditions_[i]);
+    conditions_[i] = nullptr;
+    const uint32_t generation = cold_[i].generation;
+    const bool due = until();
+    // Put it back unless the sequence ended meanwhile (its slot may even hold a new one).
+    if (!due && (hot_[i].state & kLive) && cold_[i].generation == generation && !conditions_[i])
+        conditions_[i] = std::move(until);
+    return due;
+}
+
 void Scheduler::Tick() {
+    ReportStrayWaits();
     const uint64_t frame = Time::frameCount();
     const double now = Time::timeAsDouble(), real = Time::unscaledTimeAsDouble();
     // Sequences started during this pass have already run their first part; their wake frame is ahead.
-    const uint32_t n = (uint32_t)hot_.size();
-    for (uint32_t i = 0; i < n; ++i) {
-        // Coroutine frames are touched one after another: ask for the next ones early.
-        if (i + 8 < n && hot_[i + 8].leaf) __builtin_prefetch(hot_[i + 8].leaf);
-        const Hot& e = hot_[i];
-        if (e.state != kLive || frame < e.wakeFrame) continue;
-        bool due;
-        switch ((WaitClock)e.clock) {
-            case WaitClock::Frames: due = true; break;
-            case WaitClock::GameTime: due = now + 1e-9 >= e.wakeAt; break;
-            case WaitClock::RealTime: due = real + 1e-9 >= e.wakeAt; break;
-            default: due = !conditions_[i] || conditions_[i](); break;
-        }
-        if (due) ResumeTop(i);
+    const size_t n = hot_.size();
+    // A step nearly always reads its behaviour's fields: the scan asks for them well ahead, so
+    // that the misses of many slots overlap instead of queueing. The last slots need no asking.
+    const size_t ahead = n > kReadAhead ? n - kReadAhead : 0;
+    size_t i = 0;
+    for (; i < ahead; ++i) {
+        __builtin_prefetch(hot_[i + kReadAhead].fields);
+        ScanSlot(i, frame, now, real);
     }
+    for (; i < n; ++i) ScanSlot(i, frame, now, real);
+    detail::g_waitSlot = nullptr;
+    ReportStrayWaits();
 
     if (!invokes_.empty()) {
         const size_t m = invokes_.size();

@@ -36,6 +36,7 @@ public:
     /// Marks the sequence being resumed as finished.
     void MarkDone() {
         if (detail::g_waitSlot) detail::g_waitSlot->state |= kDone;
+        attention_ = true;
     }
 
     /// Adds a delayed (rate < 0) or repeating call of a reflected method.
@@ -59,35 +60,53 @@ private:
         uint32_t generation = 0;
         int32_t ownerPrev = -1, ownerNext = -1;  // the owner's sequences form a list
     };
-    // Resumes one sequence. Sequences may start (and so resume) others inside: the slot being
-    // resumed is kept as an index because the array can grow meanwhile.
+    // Arms a slot for a one-frame wait before its sequence runs (see WaitSlot).
+    static void Arm(Hot& e, uint64_t nextFrame) {
+        e.clock = (uint8_t)WaitClock::Frames;
+        e.wakeFrame = nextFrame;
+    }
+    // Logs the waits awaited outside a running sequence since the last report.
+    static void ReportStrayWaits();
+    // A sequence is on the stack while it runs: the one being resumed (the running slot pointer)
+    // and every one below it that started another and waits for that one's first part (kRunning).
+    // Stopping a sequence on the stack only marks it; it ends when its step returns.
+    bool IsOnStack(uint32_t slot) const {
+        return (hot_[slot].state & kRunning) || &hot_[slot] == detail::g_waitSlot;
+    }
+    // Resumes one sequence from inside another's step (or from Start). The slots are kept as
+    // indices because the array can grow meanwhile.
     void Resume(uint32_t slot) {
         WaitSlot* prev = detail::g_waitSlot;
         const int64_t prevIndex = prev ? prev - hot_.data() : -1;
-        Hot* e = &hot_[slot];
-        detail::g_waitSlot = e;
-        e->state |= kRunning;
-        std::coroutine_handle<>::from_address(e->leaf).resume();
-        e = &hot_[slot];
-        e->state &= (uint8_t)~kRunning;
-        detail::g_waitSlot = prevIndex >= 0 ? &hot_[(size_t)prevIndex] : nullptr;
-        if (e->state & (kDone | kStopped)) Finish(slot);
-    }
-    // The frame scan's resume: nothing else is running around it.
-    void ResumeTop(uint32_t slot) {
-        Hot* e = &hot_[slot];
-        detail::g_waitSlot = e;
-        e->state = kLive | kRunning;
-        std::coroutine_handle<>::from_address(e->leaf).resume();
-        e = &hot_[slot];
-        detail::g_waitSlot = nullptr;
-        if (e->state != (kLive | kRunning)) {
-            e->state &= (uint8_t)~kRunning;
-            if (e->state & (kDone | kStopped)) Finish(slot);
-        } else {
-            e->state = kLive;
+        const bool prevMarked = prev && (prev->state & kRunning);
+        if (prev) prev->state |= kRunning;
+        Arm(hot_[slot], Time::frameCount() + 1);
+        detail::g_waitSlot = &hot_[slot];
+        std::coroutine_handle<>::from_address(hot_[slot].leaf).resume();
+        if (prevIndex >= 0) {
+            prev = &hot_[(size_t)prevIndex];
+            if (!prevMarked) prev->state &= (uint8_t)~kRunning;
         }
+        detail::g_waitSlot = prev;
+        if (hot_[slot].state & (kDone | kStopped)) Finish(slot);
     }
+    // The frame scan's resume: nothing else is on the stack. The scan clears the running slot
+    // pointer once at its end; a slot that ended clears it before its frame goes. A step that
+    // ends or stops a sequence on the stack raises attention_; only then is the slot looked at.
+    void ResumeTop(Hot* e, size_t slot, uint64_t nextFrame) {
+        e->wakeFrame = nextFrame;  // the scan resumes only slots on the frame clock, or arms them first
+        detail::g_waitSlot = e;
+        std::coroutine_handle<>::from_address(e->leaf).resume();
+        if (!attention_) [[likely]]
+            return;
+        attention_ = false;
+        detail::g_waitSlot = nullptr;
+        if (hot_[slot].state & (kDone | kStopped)) Finish((uint32_t)slot);
+    }
+    // Resumes one slot of the frame scan when its wait is over.
+    void ScanSlot(size_t slot, uint64_t frame, double now, double real);
+    // True when a slot's timed or conditional wait is over.
+    bool Due(size_t slot, double now, double real);
     void Finish(uint32_t slot);
     void Link(uint32_t slot);
     void Unlink(uint32_t slot);
@@ -98,6 +117,7 @@ private:
     std::vector<std::function<bool()>> conditions_;  // only for WaitClock::Condition
     std::vector<uint32_t> free_;
     size_t liveCount_ = 0;
+    bool attention_ = false;  // a sequence on the stack ended or was stopped
     struct InvokeEntry {
         Behaviour* owner;
         std::string method;
