@@ -134,6 +134,8 @@ SequenceHandle Scheduler::Start(Sequence s, Behaviour* owner) {
     if (!h) return {};
     uint32_t slot;
     if (!free_.empty()) {
+        // The lowest free slot, so that live slots stay packed at the front of the scan.
+        std::pop_heap(free_.begin(), free_.end(), std::greater<>());
         slot = free_.back();
         free_.pop_back();
     } else {
@@ -150,6 +152,7 @@ SequenceHandle Scheduler::Start(Sequence s, Behaviour* owner) {
         cold_.emplace_back();
         conditions_.emplace_back();
     }
+    scanEnd_ = std::max(scanEnd_, (size_t)slot + 1);
     Cold& c = cold_[slot];
     c.generation = (c.generation + 1) & 0xFFF;
     if (c.generation == 0) c.generation = 1;
@@ -182,6 +185,9 @@ void Scheduler::Finish(uint32_t slot) {
     conditions_[slot] = nullptr;
     --liveCount_;
     free_.push_back(slot);
+    std::push_heap(free_.begin(), free_.end(), std::greater<>());
+    // The scan stops after the last live slot: a burst of ended sequences costs nothing later.
+    while (scanEnd_ > 0 && hot_[scanEnd_ - 1].state == 0) --scanEnd_;
     root.destroy();
 }
 
@@ -275,13 +281,15 @@ void Scheduler::Tick() {
     const uint64_t frame = Time::frameCount();
     const double now = Time::timeAsDouble(), real = Time::unscaledTimeAsDouble();
     // Sequences started during this pass have already run their first part; their wake frame is ahead.
-    const size_t n = hot_.size();
-    // A step nearly always reads its behaviour's fields: the scan asks for them well ahead, so
-    // that the misses of many slots overlap instead of queueing. The last slots need no asking.
+    const size_t n = scanEnd_;
+    // A step reads its coroutine frame and nearly always its behaviour's fields: the scan asks
+    // for both well ahead, so that the misses of many slots overlap instead of queueing (frames
+    // reused from the pool are not in address order). The last slots need no asking.
     const size_t ahead = n > kReadAhead ? n - kReadAhead : 0;
     size_t i = 0;
     for (; i < ahead; ++i) {
         __builtin_prefetch(hot_[i + kReadAhead].fields);
+        __builtin_prefetch(hot_[i + kReadAhead].leaf);
         ScanSlot(i, frame, now, real);
     }
     for (; i < n; ++i) ScanSlot(i, frame, now, real);

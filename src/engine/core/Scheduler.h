@@ -115,7 +115,8 @@ private:
     std::vector<Hot> hot_;
     std::vector<Cold> cold_;
     std::vector<std::function<bool()>> conditions_;  // only for WaitClock::Condition
-    std::vector<uint32_t> free_;
+    std::vector<uint32_t> free_;  // a min-heap: the lowest free slot is reused first
+    size_t scanEnd_ = 0;          // one past the last live slot
     size_t liveCount_ = 0;
     bool attention_ = false;  // a sequence on the stack ended or was stopped
     struct InvokeEntry {

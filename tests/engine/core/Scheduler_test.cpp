@@ -141,6 +141,23 @@ TEST_F(SchedulerTest, AConditionStoppingAnotherSequenceEndsIt) {
     EXPECT_EQ(s->steps, steps);
 }
 
+TEST_F(SchedulerTest, AnOldHandleNeverReachesTheSequenceInItsSlot) {
+    auto* s = GameObject::Create("S")->AddComponent<Stepper>();
+    std::vector<SequenceHandle> old;
+    for (int i = 0; i < 50; ++i) old.push_back(s->StartSequence(s->Forever()));
+    for (SequenceHandle h : old) s->StopSequence(h);
+    std::vector<SequenceHandle> fresh;
+    for (int i = 0; i < 50; ++i) fresh.push_back(s->StartSequence(s->Forever()));
+    for (SequenceHandle h : old) {
+        EXPECT_FALSE(Sequences::IsRunning(h));
+        s->StopSequence(h);  // must not stop whatever took its slot
+    }
+    for (SequenceHandle h : fresh) EXPECT_TRUE(Sequences::IsRunning(h));
+    s->steps = 0;
+    Step();
+    EXPECT_EQ(s->steps, 50);
+}
+
 TEST_F(SchedulerTest, FrameWaitsAfterATimedWaitCountFrames) {
     auto* s = GameObject::Create("S")->AddComponent<Stepper>();
     s->StartSequence(s->TimedThenFrames());
