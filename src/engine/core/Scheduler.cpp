@@ -182,6 +182,7 @@ void Scheduler::Finish(uint32_t slot) {
     e.leaf = nullptr;
     e.fields = nullptr;
     e.state = 0;
+    e.wakeFrame = UINT64_MAX;  // the scan passes a free slot with its first compare
     conditions_[slot] = nullptr;
     --liveCount_;
     free_.push_back(slot);
@@ -242,8 +243,8 @@ bool Scheduler::IsRunning(SequenceHandle h) const {
 
 inline void Scheduler::ScanSlot(size_t i, uint64_t frame, double now, double real) {
     Hot* e = &hot_[i];
-    // Every wait lasts at least to the frame it names, so most slots are decided by one compare;
-    // a free slot's stale wake frame falls through to the state check.
+    // Every wait lasts at least to the frame it names, so most slots (free ones too) are decided
+    // by one compare.
     if (frame < e->wakeFrame) return;
     if (e->clock != (uint8_t)WaitClock::Frames || e->state != kLive) [[unlikely]] {
         if (e->state != kLive || !Due(i, now, real)) return;
