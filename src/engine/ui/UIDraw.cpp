@@ -126,12 +126,19 @@ std::shared_ptr<const TextLayoutResult> LayoutFor(Text& t, const UIElement& e, C
 std::vector<UIVertex> ImageTriangles(const Rect& r, ImageType type, FillMethod method, int origin, float amount,
                                      bool clockwise) {
     std::vector<UIVertex> out;
+    ImageTrianglesInto(out, r, type, method, origin, amount, clockwise);
+    return out;
+}
+
+void ImageTrianglesInto(std::vector<UIVertex>& out, const Rect& r, ImageType type, FillMethod method, int origin,
+                        float amount, bool clockwise) {
+    out.clear();
     float f = Mathf::Clamp01(amount);
     if (type == ImageType::Simple) {
         Quad(out, r, r);
-        return out;
+        return;
     }
-    if (f <= 0) return out;
+    if (f <= 0) return;
     switch (method) {
         case FillMethod::Horizontal: {
             float w = r.width * f;
@@ -148,18 +155,22 @@ std::vector<UIVertex> ImageTriangles(const Rect& r, ImageType type, FillMethod m
             else Radial(out, r, origin, f, clockwise);
             break;
     }
-    return out;
 }
 
 void CollectUIDrawItems(std::vector<UIDrawItem>& out) {
-    out.clear();
-    UIFrame frame;
+    // The walk and the items keep their storage from frame to frame: a steady HUD allocates nothing.
+    static UIFrame frame;
     CollectFrame(frame);
+    size_t used = 0;
     for (const UIElement& e : frame.elements) {
         Graphic* g = e.graphic;
         Color color = Final(*g, e.alpha);
         if (color.a <= 0) continue;
-        UIDrawItem item;
+        if (used == out.size()) out.emplace_back();
+        UIDrawItem& item = out[used];
+        item.text.reset();
+        item.sprite.reset();
+        item.triangles.clear();
         item.id = g->GetInstanceID();
         item.canvasSortOrder = e.canvas ? e.canvas->sortOrder : 0;
         item.pivot = e.screenPivot;
@@ -170,8 +181,8 @@ void CollectUIDrawItems(std::vector<UIDrawItem>& out) {
             item.kind = UIDrawItem::Kind::Image;
             item.sprite = img->sprite;
             if (img->preserveAspect) item.rect = FitAspect(item.rect, img->sprite.get());
-            item.triangles = ImageTriangles(item.rect, img->type, img->fillMethod, img->fillOrigin, img->fillAmount,
-                                            img->fillClockwise);
+            ImageTrianglesInto(item.triangles, item.rect, img->type, img->fillMethod, img->fillOrigin, img->fillAmount,
+                               img->fillClockwise);
             if (item.triangles.empty()) continue;
             Rotate(item.triangles, item.pivot, item.rotation);
         } else if (auto* text = dynamic_cast<Text*>(g)) {
@@ -182,8 +193,9 @@ void CollectUIDrawItems(std::vector<UIDrawItem>& out) {
         } else {
             continue;
         }
-        out.push_back(std::move(item));
+        ++used;
     }
+    out.resize(used);
 }
 
 }  // namespace ui

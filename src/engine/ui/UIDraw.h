@@ -36,7 +36,10 @@ struct UIDrawItem {
 /// items are left out.
 void CollectUIDrawItems(std::vector<UIDrawItem>& out);
 
-/// Triangles of an image rectangle with a fill (used by CollectUIDrawItems; exposed for tests).
+/// Writes the triangles of an image rectangle with a fill into out (replacing its contents).
+void ImageTrianglesInto(std::vector<UIVertex>& out, const Rect& rect, ImageType type, FillMethod method, int origin,
+                        float amount, bool clockwise);
+/// Triangles of an image rectangle with a fill (as ImageTrianglesInto; for tests).
 std::vector<UIVertex> ImageTriangles(const Rect& rect, ImageType type, FillMethod method, int origin, float amount,
                                      bool clockwise);
 

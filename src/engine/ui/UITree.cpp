@@ -161,20 +161,30 @@ void RegisterCanvas(Canvas* c, bool on) {
 
 std::vector<Canvas*> RootCanvases() {
     std::vector<Canvas*> out;
+    RootCanvases(out);
+    return out;
+}
+
+void RootCanvases(std::vector<Canvas*>& out) {
+    out.clear();
     for (const auto& r : CanvasList()) {
         Canvas* c = r.get();
         if (!c || !c->isActiveAndEnabled() || HasActiveCanvasAbove(c->transform())) continue;
         out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-    return out;
+    // By sort order, keeping the order of enabling among equals; an insertion sort, as there are
+    // few canvases and it needs no buffer.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j]->sortOrder < out[j - 1]->sortOrder; --j) std::swap(out[j], out[j - 1]);
 }
 
 void CollectFrame(UIFrame& out) {
     out.elements.clear();
     out.selectables.clear();
     Walker w(out);
-    for (Canvas* c : RootCanvases()) w.Canvas_(c);
+    static std::vector<Canvas*> roots;  // kept between frames (the UI runs on the main thread)
+    RootCanvases(roots);
+    for (Canvas* c : roots) w.Canvas_(c);
 }
 
 const UIElement* HitTest(const UIFrame& frame, Vector2 p) {

@@ -27,6 +27,8 @@ struct UIFrame {
 
 /// Active root canvases (no active canvas above them) in draw order.
 std::vector<Canvas*> RootCanvases();
+/// The same into out (replacing its contents).
+void RootCanvases(std::vector<Canvas*>& out);
 /// Adds or removes a canvas from the active list (Canvas::OnEnable/OnDisable).
 void RegisterCanvas(Canvas* c, bool on);
 

@@ -406,6 +406,33 @@ TEST_F(EventSystemTest, DrawItemsComeBackToFrontWithInheritedAlpha) {
     EXPECT_EQ(again[1].text.get(), items[1].text.get());
 }
 
+TEST_F(EventSystemTest, CollectingIntoTheSameListAfterAChangeMatchesAFreshList) {
+    LoadCanvas(Element("Pic", {0, 0}, {100, 100}, R"({"type": "Image", "fields": {"sprite": "builtin:scope_overlay"}})") +
+               "," + Element("Label", {0, 100}, {200, 50}, R"({"type": "Text", "fields": {"text": "Hi"}})"));
+    GameObject* pic = Get<Image>("Canvas/Pic")->gameObject();
+    std::vector<ui::UIDrawItem> items;
+    ui::CollectUIDrawItems(items);
+    ASSERT_EQ(items.size(), 2u);
+    pic->SetActive(false);  // the label's item now takes the image's place in the list
+    ui::CollectUIDrawItems(items);
+    std::vector<ui::UIDrawItem> fresh;
+    ui::CollectUIDrawItems(fresh);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(items[0].kind, ui::UIDrawItem::Kind::Text);
+    EXPECT_FALSE(items[0].sprite);
+    EXPECT_TRUE(items[0].triangles.empty());
+    EXPECT_EQ(items[0].text.get(), fresh[0].text.get());
+    EXPECT_EQ(items[0].rect, fresh[0].rect);
+    pic->SetActive(true);
+    ui::CollectUIDrawItems(items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].kind, ui::UIDrawItem::Kind::Image);
+    EXPECT_EQ(items[0].triangles.size(), 6u);
+    EXPECT_FALSE(items[0].text);
+    EXPECT_TRUE(items[0].sprite);
+}
+
 TEST_F(EventSystemTest, PointerOverUIFollowsRaycastTargets) {
     LoadCanvas(ButtonJson("B", {0, 0}));
     Pointer(InputEventType::PointerMove, 0, {640, 360});

@@ -308,8 +308,12 @@ TEST(ImageGeometry, TextureCoordinatesFollowThePicture) {
     for (const auto& v : tris) {
         maxU = std::max(maxU, v.uv.x);
         // The lower edge of the rectangle is the last image row (v = 1).
-        if (v.position.y == 0) EXPECT_EQ(v.uv.y, 1.0f);
-        if (v.position.y == 50) EXPECT_EQ(v.uv.y, 0.0f);
+        if (v.position.y == 0) {
+            EXPECT_EQ(v.uv.y, 1.0f);
+        }
+        if (v.position.y == 50) {
+            EXPECT_EQ(v.uv.y, 0.0f);
+        }
     }
     EXPECT_NEAR(maxU, 0.4f, 1e-5f);
     // A clockwise quarter from the bottom covers the lower-left quarter.
