@@ -278,7 +278,6 @@ bool Scheduler::Due(size_t i, double now, double real) {
 }
 
 void Scheduler::Tick() {
-    ReportStrayWaits();
     const uint64_t frame = Time::frameCount();
     const double now = Time::timeAsDouble(), real = Time::unscaledTimeAsDouble();
     // Sequences started during this pass have already run their first part; their wake frame is ahead.

@@ -159,12 +159,6 @@ void RegisterCanvas(Canvas* c, bool on) {
     if (on) v.push_back(Ref<Canvas>(c));
 }
 
-std::vector<Canvas*> RootCanvases() {
-    std::vector<Canvas*> out;
-    RootCanvases(out);
-    return out;
-}
-
 void RootCanvases(std::vector<Canvas*>& out) {
     out.clear();
     for (const auto& r : CanvasList()) {

@@ -25,9 +25,7 @@ struct UIFrame {
     std::vector<Selectable*> selectables;   ///< active, enabled controls
 };
 
-/// Active root canvases (no active canvas above them) in draw order.
-std::vector<Canvas*> RootCanvases();
-/// The same into out (replacing its contents).
+/// Writes the active root canvases (no active canvas above them) into out, in draw order.
 void RootCanvases(std::vector<Canvas*>& out);
 /// Adds or removes a canvas from the active list (Canvas::OnEnable/OnDisable).
 void RegisterCanvas(Canvas* c, bool on);
