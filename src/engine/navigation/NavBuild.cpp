@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "engine/navigation/NavMeshData.h"
 
@@ -103,28 +104,22 @@ NavBuildSettings NavBuildSettings::FromJson(const nlohmann::json& j, std::vector
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         bool known = false;
-        for (const auto& f : floats) {
-            if (key != f.name) continue;
-            known = true;
-            float v;
-            if (!ReadNumber(it.value(), v) || v < f.lo || v > f.hi)
-                warnings.push_back("navigation setting '" + key + "' must be a number in [" +
-                                   std::to_string(f.lo) + ", " + std::to_string(f.hi) + "]; keeping " +
-                                   std::to_string(*f.field));
-            else
-                *f.field = v;
-        }
-        for (const auto& f : ints) {
-            if (key != f.name) continue;
-            known = true;
-            int v;
-            if (!ReadNumber(it.value(), v) || v < f.lo || v > f.hi)
-                warnings.push_back("navigation setting '" + key + "' must be a whole number in [" +
-                                   std::to_string(f.lo) + ", " + std::to_string(f.hi) + "]; keeping " +
-                                   std::to_string(*f.field));
-            else
-                *f.field = v;
-        }
+        // Numbers within their range; anything else keeps the default with a warning.
+        auto readRanged = [&](const auto& keys, const char* what) {
+            for (const auto& f : keys) {
+                if (key != f.name) continue;
+                known = true;
+                std::remove_pointer_t<decltype(f.field)> v;
+                if (!ReadNumber(it.value(), v) || v < f.lo || v > f.hi)
+                    warnings.push_back("navigation setting '" + key + "' must be " + what + " in [" +
+                                       std::to_string(f.lo) + ", " + std::to_string(f.hi) + "]; keeping " +
+                                       std::to_string(*f.field));
+                else
+                    *f.field = v;
+            }
+        };
+        readRanged(floats, "a number");
+        readRanged(ints, "a whole number");
         if (key == "partition") {
             known = true;
             const std::string p = it.value().is_string() ? it.value().get<std::string>() : "";

@@ -31,8 +31,7 @@ struct MoverSweep : btCollisionWorld::ConvexResultCallback {
         // Its own object and children (hit boxes, ragdoll parts) never block the character.
         if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         if (!p || p->transform->IsChildOf(self) || !(p->layerBits & mask)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = WorldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         // Surfaces we are leaving (touching from inside) do not stop the move.
         if (n.dot(dir) > 0) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;

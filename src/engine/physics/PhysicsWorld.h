@@ -17,6 +17,10 @@ inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z());
 // left-handed convention of the game carries over untouched.
 inline btQuaternion ToBt(Quaternion q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+/// A hit normal from a Bullet result callback in world space (Bullet may hand it in the object's space).
+inline btVector3 WorldNormal(const btCollisionObject* o, const btVector3& normal, bool inWorldSpace) {
+    return inWorldSpace ? normal : o->getWorldTransform().getBasis() * normal;
+}
 
 struct MeshShapeData;
 

@@ -53,8 +53,7 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         child = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         return r.m_hitFraction;
     }
 };
@@ -76,8 +75,7 @@ struct AllRays : btCollisionWorld::RayResultCallback {
         int c;
         if (!ChildPasses(r.m_collisionObject, r.m_localShapeInfo, mask, c)) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         hits.push_back({r.m_collisionObject, c, r.m_hitFraction, n});
         return m_closestHitFraction;
     }
@@ -98,8 +96,7 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
         m_closestHitFraction = r.m_hitFraction;
         object = r.m_hitCollisionObject;
         child = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = WorldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         point = r.m_hitPointLocal;
         return r.m_hitFraction;
     }
