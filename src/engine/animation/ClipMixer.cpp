@@ -20,10 +20,7 @@ void ClipMixer::Rewind(Clip& c) {
     c.stopAtZero = false;
 }
 
-void ClipMixer::Play(const AnimationClipInfo& info) {
-    for (Clip& c : clips_)
-        if (c.info.name != info.name && c.playing) Rewind(c);
-    Clip& c = Get(info);
+void ClipMixer::ShowFully(Clip& c) {
     // A clip that is already playing keeps its time: calling Play every frame must not freeze it.
     if (!c.playing) c.time = 0;
     c.playing = true;
@@ -32,18 +29,19 @@ void ClipMixer::Play(const AnimationClipInfo& info) {
     c.stopAtZero = false;
 }
 
+void ClipMixer::Play(const AnimationClipInfo& info) {
+    for (Clip& c : clips_)
+        if (c.info.name != info.name && c.playing) Rewind(c);
+    ShowFully(Get(info));
+}
+
 void ClipMixer::CrossFade(const AnimationClipInfo& info, float fade, bool stopAll) {
     if (fade <= 0) {
         if (stopAll) {
             Play(info);
             return;
         }
-        Clip& c = Get(info);
-        if (!c.playing) c.time = 0;
-        c.playing = true;
-        c.weight = c.target = 1;
-        c.fadeRate = 0;
-        c.stopAtZero = false;
+        ShowFully(Get(info));
         return;
     }
     const float rate = 1.0f / fade;

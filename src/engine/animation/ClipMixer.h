@@ -52,6 +52,8 @@ public:
 private:
     Clip& Get(const AnimationClipInfo& info);
     static void Rewind(Clip& c);
+    // Plays a clip at full weight at once (from its start unless it is already playing).
+    static void ShowFully(Clip& c);
     std::vector<Clip> clips_;
     std::deque<AnimationClipInfo> queue_;
 };
