@@ -23,11 +23,9 @@ protected:
         fs::create_directories(content_ + "/scenes");
         WriteFile(content_ + "/scenes/MainMenu.json", R"({"name": "MainMenu", "objects": []})");
         WriteFile(content_ + "/scenes/Blank.json", R"({"name": "Blank", "objects": []})");
-        EngineContext::Configure(dir_.string(), content_);
-        World::Get().DestroyAll();
-        ASSERT_TRUE(World::Get().LoadSceneNow("Blank"));  // whatever an earlier test loaded is gone
-        World::Get().ResetTime();
-        GameManager::Instance().Initialized = false;
+        UseContentDir(content_);
+        ASSERT_TRUE(LoadScene("Blank"));  // the active scene is not the main menu yet
+        ResetTime();
     }
     void TearDown() override {
         DataFolderTest::TearDown();
@@ -41,8 +39,8 @@ protected:
         splash->NextScene = next;
         return splash;
     }
-    static void Frame() { World::Get().RunFrame(1.0 / 60.0, false); }
-    static std::string Scene() { return World::Get().activeSceneName(); }
+    void Frame() { Step(); }
+    std::string Scene() const { return ActiveScene(); }
     std::string content_;
 };
 
@@ -120,7 +118,7 @@ TEST_F(SplashScreenTest, AppliesTheSavedAudioSettingsWhenItLoadsTheSave) {
         Frame();
         EXPECT_EQ(AudioListener::pause(), !c.sound);
         EXPECT_EQ(music->mute, !c.music);
-        World::Get().DestroyAll();
+        DestroyAll();
     }
     AudioListener::SetPause(false);
 }
