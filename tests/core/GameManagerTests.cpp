@@ -170,9 +170,8 @@ TEST_F(GameManagerTest, EnsureInitializedLoadsTheSaveFileOncePerProcess) {
     SaveData::Instance.Coins = 300;
     SaveData::Instance.Level = 6;
     ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
-    // This run starts in a scene other than the splash, with nothing loaded yet.
-    SaveData::Instance = SaveData();
-    GameManager::Instance().Initialized = false;
+    // The next run starts in a scene other than the splash, with nothing loaded yet.
+    GameSession::Reset();
 
     LogRecorder log;
     EXPECT_TRUE(GameManager::EnsureInitialized());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GameManager.h"
+#include "core/GameSession.h"
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
 #include "core/Zarn_SplashScreen.h"
@@ -109,8 +110,7 @@ TEST_F(SplashScreenTest, AppliesTheSavedAudioSettingsWhenItLoadsTheSave) {
         SaveData::Instance._sound = c.sound;
         SaveData::Instance._music = c.music;
         ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
-        SaveData::Instance = SaveData();
-        GameManager::Instance().Initialized = false;
+        GameSession::Reset();  // the next run, with nothing loaded yet
         AudioListener::SetPause(!c.sound);  // whatever state the last run left: the splash decides
         Zarn_SplashScreen* splash = MakeSplash(5.0f);
         AudioSource* music = splash->gameObject()->AddComponent<AudioSource>();
@@ -139,7 +139,7 @@ TEST_F(SplashScreenTest, AlreadyInitializedClearsTheAudioPauseAndLeavesTheMusicA
 TEST_F(SplashScreenTest, WorksWithoutAMusicSource) {
     SaveData::Instance._music = false;
     ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
-    SaveData::Instance = SaveData();
+    GameSession::Reset();
     MakeSplash(0.0f);
     Frame();
     Frame();
