@@ -10,6 +10,7 @@
 
 #include "engine/Hooks.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/GameLifecycleRunner.h"
 #include "engine/core/Loader.h"
 #include "engine/core/ScenarioRunner.h"
 #include "engine/core/World.h"
@@ -154,8 +155,11 @@ int main(int argc, char** argv) {
             hooks.requestScreenshot(o.screenshotDir + "/shot_" + std::to_string(i) + ".png", i * 5.0);
     }
 
+    // The game's run-wide services start here, whichever scene the run begins in.
+    GameLifecycleRunner::Start();
     if (!world.LoadSceneNow(StartScene(o))) {
         Debug::LogError("Cannot start: no scene \"" + StartScene(o) + "\"");
+        GameLifecycleRunner::Stop();
         world.ShutdownSystems();
         return 2;
     }
@@ -200,6 +204,7 @@ int main(int argc, char** argv) {
         }
     }
     if (o.hash) std::printf("hash %s\n", world.StateHash().c_str());
+    GameLifecycleRunner::Stop();
     world.DestroyAll();
     world.ShutdownSystems();
     std::fflush(nullptr);

@@ -1,7 +1,9 @@
 #include "core/GameManager.h"
 
+#include <new>
 #include <string_view>
 
+#include "core/GameSession.h"
 #include "core/IMissionController.h"
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
@@ -9,6 +11,16 @@
 #include "platform/Object.h"
 
 GameManager* GameManager::instance = nullptr;
+
+// Rebuilt in place rather than replaced, so a reference taken before the reset still reads
+// the instance that Instance() returns after it.
+const bool GameManager::inSession = GameSession::Register("GameManager", [] {
+    if (instance) {
+        instance->~GameManager();
+        new (instance) GameManager();
+    }
+    totalLevelsCount = initialTotalLevelsCount;
+});
 
 namespace {
 constexpr std::string_view kLostStatus = "Loose";

@@ -6,7 +6,8 @@
 
 class IMissionController;
 
-/// Process-wide game state, created on first use and never destroyed.
+/// Process-wide game state, created on first use and never destroyed. A new game session
+/// (GameSession::Reset) puts the one instance back to its initial values in place.
 class GameManager {
 public:
     /// The single instance, created with the initial values on first use.
@@ -14,8 +15,10 @@ public:
 
     /// The save file has been loaded in this process; never goes back to false.
     bool Initialized = false;
+    /// totalLevelsCount until the level selection stores its count.
+    static constexpr int initialTotalLevelsCount = 30;
     /// Number of playable levels (the level selection stores its count here).
-    static inline int totalLevelsCount = 30;
+    static inline int totalLevelsCount = initialTotalLevelsCount;
     /// Level chosen for the next mission, 1-based.
     int CurrentLevel = 17;
     /// Index of the rifle chosen in the gun shop, 0-based.
@@ -64,4 +67,5 @@ public:
 private:
     GameManager() = default;
     static GameManager* instance;
+    static const bool inSession;  // registered with GameSession
 };

@@ -2,16 +2,21 @@
 
 #include <atomic>
 
+#include "core/GameSession.h"
 #include "platform/Debug.h"
 #include "platform/Services.h"
 
 LONGSHOT_COMPONENT(AnalyticsReporter)
 
 namespace {
-// Said once per run: a build without the service would otherwise repeat it for every event.
+std::atomic<bool> g_warnedMissingService{false};
+const bool kInSession =
+    GameSession::Register("AnalyticsReporter", [] { g_warnedMissingService.store(false); });
+
+// Said once per session: a build without the service would otherwise repeat it for every event.
 void WarnMissingService() {
-    static std::atomic<bool> warned{false};
-    if (!warned.exchange(true)) Debug::LogWarning("Analytics service not found: analytics events are not sent");
+    if (!g_warnedMissingService.exchange(true))
+        Debug::LogWarning("Analytics service not found: analytics events are not sent");
 }
 }  // namespace
 

@@ -2,10 +2,10 @@
 // ensure-initialized rule every scene applies.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
 #include "core/GameManager.h"
+#include "core/GameSession.h"
 #include "core/IMissionController.h"
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
@@ -34,12 +34,6 @@ class Bystander : public Behaviour {};
 
 class GameManagerTest : public DataFolderTest {
 protected:
-    void SetUp() override {
-        DataFolderTest::SetUp();
-        GameManager& gm = GameManager::Instance();
-        gm.GameStatus.clear();
-        gm.Objectives = 0;
-    }
     StubController* AddController(const char* tag = "GameController") {
         GameObject* go = GameObject::Create("GameController");
         go->SetTag(tag);
@@ -48,21 +42,46 @@ protected:
     }
 };
 
-// Checked in a process of its own, so that no other test has touched the instance yet.
-TEST(GameManagerFirstUse, StartsWithTheInitialValues) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const GameManager& gm = GameManager::Instance();
-            bool ok = !gm.Initialized && gm.CurrentLevel == 17 && gm.CurrentPlayer == 0 && gm.GameStatus.empty() &&
-                      gm.Objectives == 0 && !gm.SessionAd && gm.ZoomValue == 19.0f && gm.ClipSize == 1 &&
-                      gm.GunTextureNo == 0 && gm.LevelReward == 0 && gm.HeadShotReward == 0 &&
-                      gm.BulletTextureNo == -1 && GameManager::totalLevelsCount == 30 &&
-                      &gm == &GameManager::Instance();
-            std::fprintf(stderr, ok ? "initial values ok\n" : "initial values wrong\n");
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "initial values ok");
+void ExpectInitialValues(const GameManager& gm) {
+    EXPECT_FALSE(gm.Initialized);
+    EXPECT_EQ(gm.CurrentLevel, 17);
+    EXPECT_EQ(gm.CurrentPlayer, 0);
+    EXPECT_EQ(gm.GameStatus, "");
+    EXPECT_EQ(gm.Objectives, 0);
+    EXPECT_FALSE(gm.SessionAd);
+    EXPECT_EQ(gm.ZoomValue, 19.0f);
+    EXPECT_EQ(gm.ClipSize, 1);
+    EXPECT_EQ(gm.GunTextureNo, 0);
+    EXPECT_EQ(gm.LevelReward, 0);
+    EXPECT_EQ(gm.HeadShotReward, 0);
+    EXPECT_EQ(gm.BulletTextureNo, -1);
+    EXPECT_EQ(GameManager::totalLevelsCount, 30);
+}
+
+// Each test is a new session, so what it sees first is what the first use of a run sees.
+TEST_F(GameManagerTest, FirstUseOfASessionHasTheInitialValues) {
+    GameManager& gm = GameManager::Instance();
+    ExpectInitialValues(gm);
+    EXPECT_EQ(&gm, &GameManager::Instance());
+
+    // A run that changed everything; the next session starts over, on the same instance.
+    gm.Initialized = true;
+    gm.CurrentLevel = 3;
+    gm.CurrentPlayer = 2;
+    gm.GameStatus = "Loose";
+    gm.Objectives = 4;
+    gm.SessionAd = true;
+    gm.ZoomValue = 7.5f;
+    gm.ClipSize = 6;
+    gm.GunTextureNo = -1;
+    gm.LevelReward = 500;
+    gm.HeadShotReward = 50;
+    gm.BulletTextureNo = 2;
+    GameManager::totalLevelsCount = 12;
+    GameSession::Reset();
+    SCOPED_TRACE("after a session reset");
+    ExpectInitialValues(gm);
+    EXPECT_EQ(&gm, &GameManager::Instance()) << "a reference taken before the reset stays valid";
 }
 
 TEST_F(GameManagerTest, SecondGameLooseOnlyWarns) {
@@ -85,7 +104,7 @@ TEST_F(GameManagerTest, TaskCompleteCountsDownToZeroAndAlwaysChecks) {
     const Case cases[] = {{3, 2}, {1, 0}, {0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
-        World::Get().DestroyAll();
+        DestroyAll();
         StubController* controller = AddController();
         GameManager::Instance().Objectives = c.before;
         GameManager::Instance().TaskComplete();
@@ -107,7 +126,7 @@ TEST_F(GameManagerTest, ControllerIsLookedUpAnewOnEveryCall) {
     StubController* first = AddController();
     GameManager::Instance().PauseTimer();
     Object::Destroy(first->gameObject());
-    World::Get().FlushEndOfFrame();
+    FlushEndOfFrame();
     StubController* second = AddController();
     GameManager::Instance().ResumeTimer();
     EXPECT_EQ(second->pauses, std::vector<bool>{false});
@@ -133,7 +152,7 @@ TEST_F(GameManagerTest, CallsWithoutAControllerLogAnErrorAndChangeNothing) {
     for (const Setup& s : setups) {
         for (const auto& [name, call] : calls) {
             SCOPED_TRACE(std::string(s.what) + ", " + name);
-            World::Get().DestroyAll();
+            DestroyAll();
             s.build();
             GameManager::Instance().Objectives = 2;
             GameManager::Instance().GameStatus.clear();
@@ -151,9 +170,8 @@ TEST_F(GameManagerTest, EnsureInitializedLoadsTheSaveFileOncePerProcess) {
     SaveData::Instance.Coins = 300;
     SaveData::Instance.Level = 6;
     ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
-    // This run starts in a scene other than the splash, with nothing loaded yet.
-    SaveData::Instance = SaveData();
-    GameManager::Instance().Initialized = false;
+    // The next run starts in a scene other than the splash, with nothing loaded yet.
+    GameSession::Reset();
 
     LogRecorder log;
     EXPECT_TRUE(GameManager::EnsureInitialized());

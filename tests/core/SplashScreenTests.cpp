@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GameManager.h"
+#include "core/GameSession.h"
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
 #include "core/Zarn_SplashScreen.h"
@@ -23,11 +24,9 @@ protected:
         fs::create_directories(content_ + "/scenes");
         WriteFile(content_ + "/scenes/MainMenu.json", R"({"name": "MainMenu", "objects": []})");
         WriteFile(content_ + "/scenes/Blank.json", R"({"name": "Blank", "objects": []})");
-        EngineContext::Configure(dir_.string(), content_);
-        World::Get().DestroyAll();
-        ASSERT_TRUE(World::Get().LoadSceneNow("Blank"));  // whatever an earlier test loaded is gone
-        World::Get().ResetTime();
-        GameManager::Instance().Initialized = false;
+        UseContentDir(content_);
+        ASSERT_TRUE(LoadScene("Blank"));  // the active scene is not the main menu yet
+        ResetTime();
     }
     void TearDown() override {
         DataFolderTest::TearDown();
@@ -41,8 +40,8 @@ protected:
         splash->NextScene = next;
         return splash;
     }
-    static void Frame() { World::Get().RunFrame(1.0 / 60.0, false); }
-    static std::string Scene() { return World::Get().activeSceneName(); }
+    void Frame() { Step(); }
+    std::string Scene() const { return ActiveScene(); }
     std::string content_;
 };
 
@@ -111,8 +110,7 @@ TEST_F(SplashScreenTest, AppliesTheSavedAudioSettingsWhenItLoadsTheSave) {
         SaveData::Instance._sound = c.sound;
         SaveData::Instance._music = c.music;
         ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
-        SaveData::Instance = SaveData();
-        GameManager::Instance().Initialized = false;
+        GameSession::Reset();  // the next run, with nothing loaded yet
         AudioListener::SetPause(!c.sound);  // whatever state the last run left: the splash decides
         Zarn_SplashScreen* splash = MakeSplash(5.0f);
         AudioSource* music = splash->gameObject()->AddComponent<AudioSource>();
@@ -120,7 +118,7 @@ TEST_F(SplashScreenTest, AppliesTheSavedAudioSettingsWhenItLoadsTheSave) {
         Frame();
         EXPECT_EQ(AudioListener::pause(), !c.sound);
         EXPECT_EQ(music->mute, !c.music);
-        World::Get().DestroyAll();
+        DestroyAll();
     }
     AudioListener::SetPause(false);
 }
@@ -141,7 +139,7 @@ TEST_F(SplashScreenTest, AlreadyInitializedClearsTheAudioPauseAndLeavesTheMusicA
 TEST_F(SplashScreenTest, WorksWithoutAMusicSource) {
     SaveData::Instance._music = false;
     ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
-    SaveData::Instance = SaveData();
+    GameSession::Reset();
     MakeSplash(0.0f);
     Frame();
     Frame();

@@ -9,10 +9,8 @@
 
 namespace {
 
-class AdsManagerTest : public ::testing::Test {
+class AdsManagerTest : public GameTest {
 protected:
-    void SetUp() override { GameManager::Instance().SessionAd = false; }
-    void TearDown() override { GameManager::Instance().SessionAd = false; }
     RecordingMediator mediator;
 };
 
@@ -43,7 +41,7 @@ TEST_F(AdsManagerTest, EachRequestLogsItsLineAndReachesTheMediator) {
     for (const Request& r : Requests()) {
         SCOPED_TRACE(r.what);
         mediator.calls.clear();
-        ServiceLog log;
+        LogRecorder log;
         r.call();
         auto lines = log.lines();
         ASSERT_EQ(lines.size(), 1u);
@@ -58,7 +56,7 @@ TEST_F(AdsManagerTest, AdFreeRunSkipsInterstitialsAndBannersSilently) {
     for (const Request& r : Requests()) {
         SCOPED_TRACE(r.what);
         mediator.calls.clear();
-        ServiceLog log;
+        LogRecorder log;
         r.call();
         if (r.skippedWhenAdFree) {
             EXPECT_TRUE(log.lines().empty());
@@ -71,14 +69,14 @@ TEST_F(AdsManagerTest, AdFreeRunSkipsInterstitialsAndBannersSilently) {
 }
 
 TEST_F(AdsManagerTest, WithoutAMediatorEveryRequestOnlyWarns) {
-    AdMediator::SetInstance(nullptr);
+    Installed<AdMediator, AdMediator> none(nullptr);
     auto requests = Requests();
     requests.push_back({"initialize", [] { Zarn_AdsManager::InitializeAds(); }, "", "", false});
     for (bool adFree : {false, true}) {
         GameManager::Instance().SessionAd = adFree;
         for (const Request& r : requests) {
             SCOPED_TRACE(std::string(r.what) + (adFree ? " (ad-free)" : ""));
-            ServiceLog log;
+            LogRecorder log;
             r.call();
             auto lines = log.lines();
             ASSERT_EQ(lines.size(), 1u);

@@ -1,6 +1,7 @@
 // The analytics wrapper and the event vocabulary the screens send.
 #include <gtest/gtest.h>
 
+#include "core/GameSession.h"
 #include "services/AnalyticsEvents.h"
 #include "services/AnalyticsReporter.h"
 #include "services/ServicesTestSupport.h"
@@ -31,7 +32,9 @@ TEST(AnalyticsEventsTest, TextsOfEveryEvent) {
     }
 }
 
-TEST(AnalyticsReporterTest, EventSetsTheUserPropertyThenLogsTheEvent) {
+using AnalyticsReporterTest = GameTest;
+
+TEST_F(AnalyticsReporterTest, EventSetsTheUserPropertyThenLogsTheEvent) {
     RecordingAnalytics service;
     Installed<RecordingAnalytics, AnalyticsService> install(&service);
     AnalyticsEvents::Send(AnalyticsEvents::LevelStarted(5));
@@ -40,30 +43,35 @@ TEST(AnalyticsReporterTest, EventSetsTheUserPropertyThenLogsTheEvent) {
                                  "event level_Started level_started=level_selection_ 5 level_selected"}));
 }
 
-TEST(AnalyticsReporterTest, StartUpEnablesCollectionWhateverTheStatus) {
+TEST_F(AnalyticsReporterTest, StartUpEnablesCollectionWhateverTheStatus) {
     for (int status : {0, 2}) {
         SCOPED_TRACE(status);
         RecordingAnalytics service(status);
         Installed<RecordingAnalytics, AnalyticsService> install(&service);
-        ServiceLog log;
+        LogRecorder log;
         GameObject* go = GameObject::Create("Analytics");
         go->AddComponent<AnalyticsReporter>();  // its start-up runs as it is created
         ASSERT_TRUE(service.WaitForCheck());
         EXPECT_FALSE(service.completedOnMainThread());
         EXPECT_TRUE(service.enabled());
         EXPECT_EQ(log.Count(LogLevel::Error, "status " + std::to_string(status)), status == 0 ? 0 : 1);
-        World::Get().DestroyAll();
+        DestroyAll();
     }
 }
 
-TEST(AnalyticsReporterTest, WithoutAServiceNothingBreaks) {
-    AnalyticsService::SetInstance(nullptr);
-    ServiceLog log;
+TEST_F(AnalyticsReporterTest, WithoutAServiceNothingBreaks) {
+    Installed<AnalyticsService, AnalyticsService> none(nullptr);
+    LogRecorder log;
     GameObject::Create("Analytics")->AddComponent<AnalyticsReporter>();
     AnalyticsEvents::Send(AnalyticsEvents::MainMenuStarted());
     AnalyticsEvents::Send(AnalyticsEvents::MainMenuStarted());
-    EXPECT_LE(log.Count(LogLevel::Warning, "Analytics service not found"), 1) << "said once per run, not per event";
-    World::Get().DestroyAll();
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Analytics service not found"), 1) << "said once per run, not per event";
+
+    // A new session is a new run: it is said again, once.
+    GameSession::Reset();
+    AnalyticsEvents::Send(AnalyticsEvents::MainMenuStarted());
+    AnalyticsEvents::Send(AnalyticsEvents::MainMenuStarted());
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Analytics service not found"), 2);
 }
 
 }  // namespace

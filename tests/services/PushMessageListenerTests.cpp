@@ -6,12 +6,11 @@
 
 namespace {
 
-class PushMessageListenerTest : public ::testing::Test {
+class PushMessageListenerTest : public GameTest {
 protected:
-    void TearDown() override { World::Get().DestroyAll(); }
     PushMessageListener* MakeListener() {
         auto* listener = GameObject::Create("Push")->AddComponent<PushMessageListener>();
-        World::Get().RunFrame(1.0 / 60.0, false);  // subscribes when first updated
+        Step();  // subscribes when first updated
         return listener;
     }
     ManualPush push;
@@ -20,19 +19,19 @@ protected:
 TEST_F(PushMessageListenerTest, LogsTheTokenArrivalButNeverTheToken) {
     Installed<ManualPush, PushMessaging> install(&push);
     MakeListener();
-    ServiceLog log;
+    LogRecorder log;
     const std::string token = "d41d8cd98f00b204e9800998ecf8427e-secret";
     push.SendToken(token);
     auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], std::make_pair(LogLevel::Info, std::string("Received Registration Token: ")));
-    EXPECT_FALSE(log.AnyContains(token.substr(0, 8)));
+    EXPECT_FALSE(log.Logged(token.substr(0, 8)));
 }
 
 TEST_F(PushMessageListenerTest, LogsTheSenderOfEachMessage) {
     Installed<ManualPush, PushMessaging> install(&push);
     MakeListener();
-    ServiceLog log;
+    LogRecorder log;
     push.SendMessage("Zarn Studio");
     push.SendMessage("");
     auto lines = log.lines();
@@ -44,7 +43,7 @@ TEST_F(PushMessageListenerTest, LogsTheSenderOfEachMessage) {
 TEST_F(PushMessageListenerTest, SenderCannotForgeLogLines) {
     Installed<ManualPush, PushMessaging> install(&push);
     MakeListener();
-    ServiceLog log;
+    LogRecorder log;
     push.SendMessage("Zarn\nERROR: fake line\r");
     auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -56,16 +55,16 @@ TEST_F(PushMessageListenerTest, DestroyedListenerIsUnsubscribed) {
     PushMessageListener* listener = MakeListener();
     EXPECT_EQ(push.subscriptions(), 2u);
     Object::Destroy(listener->gameObject());
-    World::Get().FlushEndOfFrame();
+    FlushEndOfFrame();
     EXPECT_EQ(push.subscriptions(), 0u);
-    ServiceLog log;
+    LogRecorder log;
     push.SendMessage("late");
     EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(PushMessageListenerTest, WithoutAServiceItOnlyWarns) {
-    PushMessaging::SetInstance(nullptr);
-    ServiceLog log;
+    Installed<PushMessaging, PushMessaging> none(nullptr);
+    LogRecorder log;
     MakeListener();
     EXPECT_EQ(log.Count(LogLevel::Warning, "Push messaging service not found"), 1);
 }

@@ -1,4 +1,4 @@
-// Test doubles for the outside services and a log recorder for the services tests.
+// Test doubles for the outside services, installed for one test at a time.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,45 +9,10 @@
 #include <vector>
 
 #include "core/GameManager.h"
-#include "engine/core/World.h"
 #include "platform/Debug.h"
 #include "platform/Services.h"
-
-/// Records every log line while alive (thread-safe: analytics may log from a worker).
-class ServiceLog {
-public:
-    ServiceLog() {
-        Debug::SetStderr(false);
-        sink_ = Debug::AddSink([this](LogLevel l, std::string_view m) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.emplace_back(l, std::string(m));
-        });
-    }
-    ~ServiceLog() {
-        Debug::RemoveSink(sink_);
-        Debug::SetStderr(true);
-    }
-    std::vector<std::pair<LogLevel, std::string>> lines() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    int Count(LogLevel level, const std::string& text) const {
-        int n = 0;
-        for (auto& [l, m] : lines())
-            if (l == level && m.find(text) != std::string::npos) ++n;
-        return n;
-    }
-    bool AnyContains(const std::string& text) const {
-        for (auto& [l, m] : lines())
-            if (m.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    int sink_ = 0;
-    mutable std::mutex mutex_;
-    std::vector<std::pair<LogLevel, std::string>> lines_;
-};
+#include "support/GameTest.h"
+#include "support/LogRecorder.h"
 
 /// An ad mediator that records the calls it receives.
 class RecordingMediator : public AdMediator {
@@ -129,9 +94,13 @@ public:
     size_t subscriptions() { return tokenReceived().size() + messageReceived().size(); }
 };
 
-/// Installs a service for one test and removes it afterwards.
+/// Installs a service for one test and puts the previous one (the engine's house service,
+/// or none) back afterwards.
 template <class Service, class Base>
 struct Installed {
-    explicit Installed(Service* s) { Base::SetInstance(s); }
-    ~Installed() { Base::SetInstance(nullptr); }
+    explicit Installed(Service* s) : previous(Base::Instance()) { Base::SetInstance(s); }
+    ~Installed() { Base::SetInstance(previous); }
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+    Base* previous;
 };

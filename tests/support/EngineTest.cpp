@@ -6,6 +6,7 @@
 
 #include "engine/InputEvents.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/GameLifecycleRunner.h"
 #include "engine/core/Loader.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/World.h"
@@ -42,7 +43,6 @@ void EngineTest::SetUp() {
     fs::remove_all(dataDir, ec);
     EngineContext::Configure(dataDir, ContentDir());
     Debug::SetStderr(std::getenv("LONGSHOT_TEST_LOG") != nullptr);
-    sink_ = Debug::AddSink([this](LogLevel l, std::string_view m) { logs.emplace_back(l, std::string(m)); });
     World& w = World::Get();
     EngineConfig cfg;
     cfg.headless = true;
@@ -60,13 +60,13 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+    StopGame();
     World& w = World::Get();
     w.NotifySceneUnloading();
     w.DestroyAll();
     Scheduler::Get().Clear();
     w.ResetTime();
     InputEventQueue().clear();
-    Debug::RemoveSink(sink_);
     Debug::SetStderr(true);
     std::error_code ec;
     fs::remove_all(dataDir, ec);
@@ -89,14 +89,22 @@ std::vector<GameObject*> EngineTest::LoadSceneText(const std::string& json, cons
     return roots;
 }
 
-bool EngineTest::Logged(const std::string& text) const {
-    for (auto& [l, m] : logs)
-        if (m.find(text) != std::string::npos) return true;
-    return false;
-}
+bool EngineTest::LoadScene(const std::string& name) { return World::Get().LoadSceneNow(name); }
 
-bool EngineTest::Logged(const std::string& text, LogLevel level) const {
-    for (auto& [l, m] : logs)
-        if (l == level && m.find(text) != std::string::npos) return true;
-    return false;
-}
+std::string EngineTest::ActiveScene() const { return World::Get().activeSceneName(); }
+
+void EngineTest::FlushEndOfFrame() { World::Get().FlushEndOfFrame(); }
+
+void EngineTest::DestroyAll() { World::Get().DestroyAll(); }
+
+void EngineTest::ResetTime() { World::Get().ResetTime(); }
+
+void EngineTest::UseContentDir(const std::string& dir) { EngineContext::Configure(dataDir, dir); }
+
+void EngineTest::StartGame() { GameLifecycleRunner::Start(); }
+
+void EngineTest::StopGame() { GameLifecycleRunner::Stop(); }
+
+bool EngineTest::Logged(const std::string& text) const { return logs.Logged(text); }
+
+bool EngineTest::Logged(const std::string& text, LogLevel level) const { return logs.Logged(text, level); }

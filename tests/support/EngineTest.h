@@ -1,12 +1,13 @@
 // A headless engine for tests: a fresh world, a temporary data folder, frames stepped by hand.
+// Tests reach the engine only through this fixture (game tests through GameTest on top of it).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/Debug.h"
+#include "support/LogRecorder.h"
 
 class GameObject;
 
@@ -23,15 +24,30 @@ public:
     void StepSeconds(double seconds);
     /// Builds a scene from JSON text ({"objects": [...], "settings": {...}}) and wakes it.
     std::vector<GameObject*> LoadSceneText(const std::string& json, const std::string& name = "Test");
+    /// Loads a scene of the content folder (or a scene file by path) now, replacing the
+    /// active one as a scene change does; false when it cannot be read.
+    bool LoadScene(const std::string& name);
+    /// Name of the active scene.
+    std::string ActiveScene() const;
+    /// Carries out the destructions and scene loads requested so far, as the end of a frame does.
+    void FlushEndOfFrame();
+    /// Destroys every object now, the ones kept across scene loads too.
+    void DestroyAll();
+    /// Puts the clocks and the frame count back to 0.
+    void ResetTime();
+    /// Reads scenes and resources from this folder for the rest of the test.
+    void UseContentDir(const std::string& dir);
+    /// Runs the game's start steps, as the app does once its services are up and before the
+    /// first scene; TearDown runs the stop steps.
+    void StartGame();
+    /// Runs the game's stop steps now (nothing when the game was not started).
+    void StopGame();
     /// True when a line containing text was logged at level (or at any level).
     bool Logged(const std::string& text) const;
     /// True when a line containing text was logged at this level.
     bool Logged(const std::string& text, LogLevel level) const;
     /// Lines logged during the test.
-    std::vector<std::pair<LogLevel, std::string>> logs;
+    LogRecorder logs;
     /// The test's own data folder (removed afterwards).
     std::string dataDir;
-
-private:
-    int sink_ = 0;
 };

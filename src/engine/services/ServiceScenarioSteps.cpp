@@ -61,6 +61,12 @@ std::optional<std::string> ExpectAd(const json& s) {
 std::optional<std::string> ExpectAnalytics(const json& s) {
     LocalAnalytics* analytics = ServicesSystem::Get().analytics();
     if (!analytics) return "the analytics service is not running";
+    if (s.contains("collecting")) {
+        if (!s["collecting"].is_boolean()) return "expectAnalytics \"collecting\" must be true or false";
+        const bool want = s["collecting"].get<bool>();
+        if (analytics->collectionEnabled() == want) return std::nullopt;
+        return want ? "analytics collection has not been enabled" : "analytics collection is enabled";
+    }
     std::ifstream in(analytics->path());
     int count = 0;
     const std::string type = s.value("type", std::string("event"));

@@ -22,7 +22,7 @@ protected:
     }
     int CountLogged(const std::string& text) const {
         int n = 0;
-        for (auto& [l, m] : logs)
+        for (auto& [l, m] : logs.lines())
             if (m.find(text) != std::string::npos) ++n;
         return n;
     }
@@ -298,7 +298,7 @@ TEST_F(ClipPlayerTest, UnknownClipIsReportedOnceAndSkipped) {
     ClipPlayer* p = MakePlayer(false);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(p->Play("Reload"));
     int n = 0;
-    for (auto& [l, m] : logs)
+    for (auto& [l, m] : logs.lines())
         if (m.find("no clip named \"Reload\"") != std::string::npos) ++n;
     EXPECT_EQ(n, 1);
     EXPECT_FALSE(p->isPlaying());

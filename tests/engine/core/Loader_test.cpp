@@ -124,11 +124,11 @@ TEST_F(LoaderTest, EveryFaultNamesFileObjectAndFieldAndLoadingGoesOn) {
          "A/K/Walker.onPoke[0]: dangling reference"},
     };
     for (auto& c : cases) {
-        logs.clear();
+        logs.Clear();
         auto roots = LoadSceneText(c.scene, "Broken");
         EXPECT_EQ(roots.size(), 1u) << "loading goes on: " << c.scene;
         bool found = false;
-        for (auto& [l, m] : logs) found = found || (l == LogLevel::Error && m.find(c.expected) != std::string::npos &&
+        for (auto& [l, m] : logs.lines()) found = found || (l == LogLevel::Error && m.find(c.expected) != std::string::npos &&
                                                     m.find("scenes/Broken.json") != std::string::npos);
         EXPECT_TRUE(found) << "expected an error containing: " << c.expected;
         World::Get().DestroyAll();

@@ -312,7 +312,7 @@ TEST_F(InputTest, UnknownAxisReadsZeroAndIsReportedOnce) {
     EXPECT_EQ(Input::GetAxis("Jump"), 0.0f);
     EXPECT_EQ(Input::GetAxisRaw("Jump"), 0.0f);
     int count = 0;
-    for (auto& [level, line] : logs)
+    for (auto& [level, line] : logs.lines())
         if (level == LogLevel::Error && line.find("\"Jump\"") != std::string::npos) ++count;
     EXPECT_EQ(count, 1);
 }

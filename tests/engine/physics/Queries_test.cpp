@@ -232,7 +232,7 @@ TEST_F(OverlapTest, BrokenMeshesAreReportedAndCollideWithNothing) {
     EXPECT_TRUE(Logged("MeshCollider on 'Empty' has no mesh", LogLevel::Error));
     EXPECT_FALSE(Physics::Raycast({0.2f, 5, 0.2f}, {0, -1, 0}, 10));
     // Setting a mesh right after adding the component is the normal way and logs nothing.
-    logs.clear();
+    logs.Clear();
     Make("Fine", {0, 0, 0})->AddComponent<MeshCollider>()->SetMesh(GroundMesh(1));
     FixedSteps(1);
     EXPECT_FALSE(Logged("MeshCollider"));

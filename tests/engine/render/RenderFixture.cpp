@@ -63,7 +63,6 @@ Color Picture::Mean(int x0, int y0, int x1, int y1) const {
 float Luma(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
 void OffscreenEngineTest::SetUp() {
-    sink_ = Debug::AddSink([this](LogLevel l, std::string_view m) { logs.emplace_back(l, std::string(m)); });
     Debug::SetStderr(std::getenv("LONGSHOT_TEST_LOG") != nullptr);
     if (!g_started) {
         std::string data = (fs::temp_directory_path() / ("longshot-render-test-" + std::to_string(::getpid()))).string();
@@ -94,7 +93,6 @@ void OffscreenEngineTest::TearDown() {
     w.ResetTime();
     Time::SetTimeScale(1);
     InputEventQueue().clear();
-    Debug::RemoveSink(sink_);
     Debug::SetStderr(true);
 }
 
@@ -132,8 +130,4 @@ std::string OffscreenEngineTest::Save(const Picture& p, const std::string& name)
     return path;
 }
 
-bool OffscreenEngineTest::Logged(const std::string& text, LogLevel level) const {
-    for (auto& [l, m] : logs)
-        if (l == level && m.find(text) != std::string::npos) return true;
-    return false;
-}
+bool OffscreenEngineTest::Logged(const std::string& text, LogLevel level) const { return logs.Logged(text, level); }

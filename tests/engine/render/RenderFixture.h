@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/Math.h"
+#include "support/LogRecorder.h"
 
 class GameObject;
 
@@ -53,12 +54,10 @@ protected:
     Picture Grab();
     /// Writes the picture under the build folder (for looking at it) and returns its path.
     std::string Save(const Picture& p, const std::string& name);
-    std::vector<std::pair<LogLevel, std::string>> logs;
+    /// Lines logged during the test.
+    LogRecorder logs;
     /// True when a line containing text was logged at this level.
     bool Logged(const std::string& text, LogLevel level) const;
-
-private:
-    int sink_ = 0;
 };
 
 /// Tests that look at pictures: skipped (with the reason) only when no GL context exists at all.

@@ -282,7 +282,7 @@ TEST_F(SceneRenderTest, BrokenMeshIsSkippedWithOneError) {
     Draw(3);
     Picture p = Grab();
     int reports = 0;
-    for (auto& [level, line] : logs)
+    for (auto& [level, line] : logs.lines())
         if (level == LogLevel::Error && line.find("\"torn\"") != std::string::npos) ++reports;
     EXPECT_EQ(reports, 1);
     EXPECT_GT(p.Share(0, 0, kWidth, kHeight, Reddish), 0.005f) << "the rest of the scene still draws";

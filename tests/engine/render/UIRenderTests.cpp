@@ -131,7 +131,7 @@ TEST_F(UIRenderTest, BrokenSpriteIsDrawnFlatAndReportedOnce) {
     Picture p = Grab();
     EXPECT_GT(p.Share(110, 70, 210, 170, Greenish), 0.98f) << "its colour, flat";
     int reports = 0;
-    for (auto& [level, line] : logs)
+    for (auto& [level, line] : logs.lines())
         if (level == LogLevel::Error && line.find("\"broken\"") != std::string::npos) ++reports;
     EXPECT_EQ(reports, 1);
 }

@@ -12,6 +12,7 @@
 #include "engine/services/LocalAnalytics.h"
 #include "engine/services/LocalPushService.h"
 #include "platform/Debug.h"
+#include "support/LogRecorder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -25,13 +26,8 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         Debug::SetStderr(false);
-        sink_ = Debug::AddSink([this](LogLevel l, std::string_view m) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            log_.emplace_back(l, std::string(m));
-        });
     }
     void TearDown() override {
-        Debug::RemoveSink(sink_);
         Debug::SetStderr(true);
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -43,19 +39,10 @@ protected:
         return out;
     }
     void Write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    std::vector<std::pair<LogLevel, std::string>> Log() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return log_;
-    }
-    bool LogMentions(const std::string& text) {
-        for (auto& [l, m] : Log())
-            if (m.find(text) != std::string::npos) return true;
-        return false;
-    }
+    std::vector<LogRecorder::Line> Log() { return log_.lines(); }
+    bool LogMentions(const std::string& text) { return log_.Logged(text); }
     fs::path dir_;
-    int sink_ = 0;
-    std::mutex mutex_;
-    std::vector<std::pair<LogLevel, std::string>> log_;
+    LogRecorder log_;
     double now = 0;
 };
 

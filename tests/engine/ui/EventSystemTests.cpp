@@ -489,7 +489,7 @@ TEST_F(EventSystemTest, SpritesComeFromContentOrTheBuiltIns) {
     EXPECT_EQ(items[0].sprite, img->sprite);
 
     ResetScene();
-    logs.clear();
+    logs.Clear();
     std::string json = R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
         {"name": "Bad", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "builtin:nope"}}]},
         {"name": "Missing", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"sprite": "sprites/none.png"}}]}]}]})";

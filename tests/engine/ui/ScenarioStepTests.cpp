@@ -53,7 +53,7 @@ protected:
         for (int i = 0; i < 600 && r.active(); ++i) Step();
         EXPECT_FALSE(r.active()) << "steps still running";
         if (r.passed()) return "";
-        for (auto& [level, line] : logs)
+        for (auto& [level, line] : logs.lines())
             if (line.find("scenario step") != std::string::npos) return line;
         return "failed without a message";
     }
@@ -86,7 +86,7 @@ TEST_F(ScenarioStepTest, StepsOnMissingInactiveOrBlockedObjectsFailNamingThePath
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
-        logs.clear();
+        logs.Clear();
         std::string msg = Run(json::array({json::parse(c.step)}));
         EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
     }

@@ -40,7 +40,7 @@ void UiTest::LoadCanvas(const std::string& children, const std::string& canvasFi
     ]})";
     auto roots = LoadSceneText(json);
     ASSERT_FALSE(roots.empty()) << "scene did not load";
-    for (auto& [level, line] : logs) ASSERT_NE(level, LogLevel::Error) << line;
+    for (auto& [level, line] : logs.lines()) ASSERT_NE(level, LogLevel::Error) << line;
 }
 
 void UiTest::ResetScene() {

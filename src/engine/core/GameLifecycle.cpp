@@ -1,0 +1,54 @@
+#include <utility>
+#include <vector>
+
+#include "engine/core/GameLifecycleRunner.h"
+#include "platform/Debug.h"
+#include "platform/GameLifecycle.h"
+
+namespace {
+struct Steps {
+    std::vector<std::function<void()>> start;
+    std::vector<std::function<void()>> stop;
+    bool started = false;
+};
+
+// Filled during static initialisation, so it must exist before the first registration.
+Steps& Registry() {
+    static Steps steps;
+    return steps;
+}
+
+bool Add(std::vector<std::function<void()>>& list, std::function<void()> step, const char* kind) {
+    if (!step) {
+        Debug::LogError(std::string("GameLifecycle: an empty ") + kind + " step was registered; it is ignored");
+        return false;
+    }
+    list.push_back(std::move(step));
+    return true;
+}
+}  // namespace
+
+bool GameLifecycle::OnStart(std::function<void()> step) { return Add(Registry().start, std::move(step), "start"); }
+
+bool GameLifecycle::OnStop(std::function<void()> step) { return Add(Registry().stop, std::move(step), "stop"); }
+
+void GameLifecycleRunner::Start() {
+    Steps& steps = Registry();
+    if (steps.started) return;
+    steps.started = true;  // set first: a step that asks to start again must not run the list twice
+    // By index: a step may register another one, which then runs in this pass.
+    for (size_t i = 0; i < steps.start.size(); ++i) {
+        std::function<void()> step = steps.start[i];
+        step();
+    }
+}
+
+void GameLifecycleRunner::Stop() {
+    Steps& steps = Registry();
+    if (!steps.started) return;
+    steps.started = false;
+    std::vector<std::function<void()>> stop = steps.stop;
+    for (auto it = stop.rbegin(); it != stop.rend(); ++it) (*it)();
+}
+
+bool GameLifecycleRunner::started() { return Registry().started; }

@@ -1,0 +1,16 @@
+// The game's own start and end of a run, apart from any scene. Game code adds steps here
+// (at static initialisation, as components register); the engine runs the start steps once
+// its services are up and before the first scene loads, and the stop steps at exit, before
+// the last scene is torn down and the services go away. What the game needs for the whole
+// run starts here, so it does not depend on the scene the run begins in.
+#pragma once
+#include <functional>
+
+namespace GameLifecycle {
+/// Adds a step run when the game starts; start steps run in the order they were added.
+/// An empty step is refused with an error. Returns true when the step was added.
+bool OnStart(std::function<void()> step);
+/// Adds a step run when the game ends; stop steps run in the reverse order of their adding.
+/// An empty step is refused with an error. Returns true when the step was added.
+bool OnStop(std::function<void()> step);
+}  // namespace GameLifecycle
