@@ -53,17 +53,17 @@ void RiflePoser::Start() {
 
 void RiflePoser::LateUpdate() {
     if (!started_) return;
-    AnimatorPose motion = AnimatorPose::Idle;
+    AnimatorPose pose = AnimatorPose::Idle;
     float t = 0;
     if (Animator* a = animator.get(); a && a->isActiveAndEnabled()) {
         AnimatorStateInfo s = a->GetCurrentStateInfo();
         // Past half of a cross-fade the next state is what the eye follows.
         if (a->IsInTransition() && a->blendWeight() > 0.5f) s = a->GetNextStateInfo();
-        motion = s.pose;
+        pose = s.pose;
         t = s.loop ? s.normalizedTime - std::floor(s.normalizedTime) : Mathf::Clamp01(s.normalizedTime);
     }
     float kick = 0, lift = 0, pull = 0, drop = 0, tilt = 0;
-    switch (motion) {
+    switch (pose) {
         case AnimatorPose::Shoot:
             // A sharp shove back that settles over the rest of the state.
             kick = t < 0.08f ? Smooth(t / 0.08f) : std::exp(-(t - 0.08f) * 7.0f);
