@@ -35,6 +35,12 @@ struct AnimatorCondition {
     float threshold = 0;                                     ///< compared value for numeric modes
 };
 
+/// What the renderer's posers show while a state plays ("pose" of a state in the controller file).
+/// A character poser shows Idle, Walk, Run, Shoot and Dead; a rifle poser Shoot, Bolt and Reload,
+/// and rests for every other pose.
+enum class AnimatorPose { Idle, Walk, Run, Shoot, Dead, Bolt, Reload };
+LONGSHOT_ENUM(AnimatorPose, Idle, Walk, Run, Shoot, Dead, Bolt, Reload)
+
 /// One state: a clip's length and how it plays.
 struct AnimatorState {
     std::string name;             ///< state name (IsName compares it)
@@ -42,6 +48,7 @@ struct AnimatorState {
     bool loop = false;            ///< the clip repeats
     float speed = 1;              ///< playback speed factor of the state
     int speedParameter = -1;      ///< numeric parameter multiplying speed, or -1
+    AnimatorPose pose = AnimatorPose::Idle;  ///< what the posers show
 };
 
 /// A transition from one state (or from any state) to another.
@@ -92,6 +99,7 @@ struct AnimatorStateInfo {
     float length = 0;            ///< clip length in seconds
     bool loop = false;           ///< the clip repeats
     float speed = 0;             ///< effective speed of the state (state speed x multiplier parameter)
+    AnimatorPose pose = AnimatorPose::Idle;  ///< what the posers show for the state
     /// True when the state has this name.
     bool IsName(std::string_view n) const { return !name.empty() && name == n; }
 };

@@ -196,8 +196,8 @@ private:
     bool moved_ = false;
 };
 
-/// Poses a low-poly humanoid from its Animator's state (idle, walk, run, shoot, die) by turning
-/// the limb pivots. Once a ragdoll body of the character is awake the physics owns the limbs
+/// Poses a low-poly humanoid from the pose of its Animator's state (idle, walk, run, shoot, dead;
+/// see AnimatorPose) by turning the limb pivots. Once a ragdoll body of the character is awake the physics owns the limbs
 /// and the poser lets go of them for good.
 class HumanoidPoser : public Behaviour {
 public:
@@ -217,10 +217,6 @@ public:
     float armSwing = 22;          ///< arm swing of a walk, degrees each way
     float bob = 0.04f;            ///< up and down of the hips per step, units
 
-    /// Which pose a state name asks for.
-    enum class PoseKind { Idle, Walk, Run, Shoot, Die };
-    /// The pose of a state by its name ("walk", "Run_fast", "shoot"...; anything else is idle).
-    static PoseKind KindOf(std::string_view stateName);
     /// True once an awake ragdoll body has taken the limbs over.
     bool releasedToPhysics() const { return released_; }
 
@@ -242,9 +238,9 @@ private:
     float deadTime_ = -1;  // seconds since the animator was switched off, -1 while alive
 };
 
-/// Moves the parts of a rifle model from its Animator's state: recoil kick ("Shoot"), the bolt
-/// handle worked back and forth ("Bolt"), the magazine taken out and put back ("Reload"), by
-/// the state's normalised time. Put it on a child of the object the rifle script sways.
+/// Moves the parts of a rifle model from the pose of its Animator's state: recoil kick (shoot),
+/// the bolt handle worked back and forth (bolt), the magazine taken out and put back (reload),
+/// by the state's normalised time. Put it on a child of the object the rifle script sways.
 class RiflePoser : public Behaviour {
 public:
     Ref<Animator> animator;      ///< state source; empty: the Animator on this object or a parent
@@ -257,11 +253,6 @@ public:
     float boltLift = 60;         ///< bolt handle turn before the pull, degrees
     float magazineDrop = 0.18f;  ///< magazine travel down, units
     float reloadTilt = 18;       ///< roll of the rifle while reloading, degrees
-
-    /// Which motion a state name asks for.
-    enum class Motion { Rest, Shoot, Bolt, Reload };
-    /// The motion of a state by its name (containing "shoot" or "fire", "bolt", "reload").
-    static Motion MotionOf(std::string_view stateName);
 
     /// Registers the designer fields.
     static void Reflect(Reflector<RiflePoser>& r);

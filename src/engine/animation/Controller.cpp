@@ -51,6 +51,25 @@ struct Reader {
         return true;
     }
 
+    // The posers follow this field, never the state's name; a state without one is posed idle.
+    bool Pose(const nlohmann::json& state, AnimatorPose& out, const std::string& where) {
+        if (!state.contains("pose")) return true;
+        const auto& p = state["pose"];
+        if (!p.is_string() || !EnumByName(p.get<std::string>(), out))
+            return Fail(where + ": \"pose\" must be one of " + PoseNames() + ", not " + p.dump());
+        return true;
+    }
+    static std::string PoseNames() {
+        std::string names;
+        for (const auto& [name, value] : EnumOf<AnimatorPose>().members) {
+            if (!names.empty()) names += ", ";
+            std::string lower = name;
+            for (char& ch : lower) ch = (char)std::tolower((unsigned char)ch);
+            names += "\"" + lower + "\"";
+        }
+        return names;
+    }
+
     bool Parameters(const nlohmann::json& list) {
         if (!list.is_array()) return Fail("\"parameters\" must be an array");
         for (size_t i = 0; i < list.size(); ++i) {
@@ -104,6 +123,7 @@ struct Reader {
                 !Flag(s, "loop", st.loop, where))
                 return false;
             if (!(st.length > 0)) return Fail(where + ": \"length\" must be above 0 seconds");
+            if (!Pose(s, st.pose, where)) return false;
             if (s.contains("speedParameter")) {
                 if (!s["speedParameter"].is_string()) return Fail(where + ": \"speedParameter\" must be a name");
                 std::string pn = s["speedParameter"].get<std::string>();

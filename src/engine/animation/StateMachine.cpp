@@ -164,5 +164,6 @@ AnimatorStateInfo AnimatorStateMachine::Info(const Playing& p) const {
     info.length = s.length;
     info.loop = s.loop;
     info.speed = StateSpeed(p.state);
+    info.pose = s.pose;
     return info;
 }

@@ -1,7 +1,6 @@
 // Procedural character poses. Angles are offsets from the rest pose recorded at Start; a
 // positive swing moves a hanging limb forward (toward the character's +Z).
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "platform/Animation.h"
@@ -28,8 +27,6 @@ float Fract(float t) { return t - std::floor(t); }
 // Forward swing of a hanging limb is a negative turn about its X axis.
 Vector3 Swing(float forward, float yaw = 0, float roll = 0) { return {-forward, yaw, roll}; }
 
-bool Contains(const std::string& lower, const char* word) { return lower.find(word) != std::string::npos; }
-
 Pose Blend(const Pose& a, const Pose& b, float w) {
     Pose p;
     for (int i = 0; i < 11; ++i) p.euler[i] = Vector3::LerpUnclamped(a.euler[i], b.euler[i], w);
@@ -37,12 +34,15 @@ Pose Blend(const Pose& a, const Pose& b, float w) {
     return p;
 }
 
-Pose Compute(HumanoidPoser::PoseKind kind, float t, const HumanoidPoser& h, float hipsHeight) {
+Pose Compute(AnimatorPose kind, float t, const HumanoidPoser& h, float hipsHeight) {
     Pose p;
     const float phase = Fract(t) * kTwoPi;
     const float s = std::sin(phase);
     switch (kind) {
-        case HumanoidPoser::PoseKind::Idle: {
+        // A character has no motion of its own for the rifle's bolt and reload: it stands.
+        case AnimatorPose::Bolt:
+        case AnimatorPose::Reload:
+        case AnimatorPose::Idle: {
             float breath = std::sin(phase);
             p.euler[kSpine] = Swing(1.5f * breath);
             p.euler[kLeftArm] = Swing(2.0f * breath, 0, -4);
@@ -51,9 +51,9 @@ Pose Compute(HumanoidPoser::PoseKind kind, float t, const HumanoidPoser& h, floa
             p.hips = {0, -0.005f * (1 - std::cos(phase)), 0};
             break;
         }
-        case HumanoidPoser::PoseKind::Walk:
-        case HumanoidPoser::PoseKind::Run: {
-            const bool run = kind == HumanoidPoser::PoseKind::Run;
+        case AnimatorPose::Walk:
+        case AnimatorPose::Run: {
+            const bool run = kind == AnimatorPose::Run;
             const float legs = h.stride * (run ? 1.6f : 1.0f);
             const float arms = h.armSwing * (run ? 1.8f : 1.0f);
             p.euler[kLeftLeg] = Swing(legs * s);
@@ -69,7 +69,7 @@ Pose Compute(HumanoidPoser::PoseKind kind, float t, const HumanoidPoser& h, floa
             p.hips = {0, -h.bob * (run ? 2.0f : 1.0f) * 0.5f * (1 - std::cos(2 * phase)), 0};
             break;
         }
-        case HumanoidPoser::PoseKind::Shoot: {
+        case AnimatorPose::Shoot: {
             // Rifle up at the shoulder; every loop begins with a kick that lifts the arms.
             float kick = std::exp(-Fract(t) * 12.0f);
             p.euler[kRightArm] = Swing(82.0f + 8.0f * kick, -12, 0);
@@ -82,7 +82,7 @@ Pose Compute(HumanoidPoser::PoseKind kind, float t, const HumanoidPoser& h, floa
             p.euler[kRightLeg] = Swing(-6);
             break;
         }
-        case HumanoidPoser::PoseKind::Die: {
+        case AnimatorPose::Dead: {
             // Fall onto the back: the body tips over its heels while the hips drop to the ground.
             float d = Mathf::Clamp01(t);
             d = d * d * (3 - 2 * d);
@@ -121,16 +121,6 @@ void HumanoidPoser::Reflect(Reflector<HumanoidPoser>& r) {
 }
 LONGSHOT_COMPONENT(HumanoidPoser)
 
-HumanoidPoser::PoseKind HumanoidPoser::KindOf(std::string_view name) {
-    std::string n(name);
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return (char)std::tolower(c); });
-    if (Contains(n, "die") || Contains(n, "dead") || Contains(n, "death")) return PoseKind::Die;
-    if (Contains(n, "shoot") || Contains(n, "fire") || Contains(n, "aim")) return PoseKind::Shoot;
-    if (Contains(n, "run") || Contains(n, "flee")) return PoseKind::Run;
-    if (Contains(n, "walk")) return PoseKind::Walk;
-    return PoseKind::Idle;
-}
-
 Transform* HumanoidPoser::Pivot(int i) const {
     const Ref<Transform>* refs[kPivots] = {&hips, &spine, &head, &leftArm, &rightArm, &leftForearm,
                                            &rightForearm, &leftLeg, &rightLeg, &leftShin, &rightShin};
@@ -163,14 +153,14 @@ void HumanoidPoser::LateUpdate() {
         // The kill signal without a ragdoll to catch the body: fall down by ourselves.
         if (deadTime_ < 0) deadTime_ = 0;
         deadTime_ += Time::deltaTime();
-        pose = Compute(PoseKind::Die, deadTime_ / kFallSeconds, *this, hipsHeight);
+        pose = Compute(AnimatorPose::Dead, deadTime_ / kFallSeconds, *this, hipsHeight);
     } else {
         deadTime_ = -1;
         AnimatorStateInfo cur = a->GetCurrentStateInfo();
-        pose = Compute(KindOf(cur.name), cur.normalizedTime, *this, hipsHeight);
+        pose = Compute(cur.pose, cur.normalizedTime, *this, hipsHeight);
         if (a->IsInTransition()) {
             AnimatorStateInfo next = a->GetNextStateInfo();
-            pose = Blend(pose, Compute(KindOf(next.name), next.normalizedTime, *this, hipsHeight), Mathf::Clamp01(a->blendWeight()));
+            pose = Blend(pose, Compute(next.pose, next.normalizedTime, *this, hipsHeight), Mathf::Clamp01(a->blendWeight()));
         }
     }
     for (int i = 0; i < kPivots; ++i)

@@ -1,6 +1,5 @@
 // Procedural rifle motions from the rifle animator's state and normalised time.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "platform/Animation.h"
@@ -34,15 +33,6 @@ void RiflePoser::Reflect(Reflector<RiflePoser>& r) {
 }
 LONGSHOT_COMPONENT(RiflePoser)
 
-RiflePoser::Motion RiflePoser::MotionOf(std::string_view name) {
-    std::string n(name);
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return (char)std::tolower(c); });
-    if (n.find("reload") != std::string::npos) return Motion::Reload;
-    if (n.find("bolt") != std::string::npos) return Motion::Bolt;
-    if (n.find("shoot") != std::string::npos || n.find("fire") != std::string::npos) return Motion::Shoot;
-    return Motion::Rest;
-}
-
 Transform* RiflePoser::Model() const { return model ? model.get() : transform(); }
 
 void RiflePoser::Start() {
@@ -63,30 +53,34 @@ void RiflePoser::Start() {
 
 void RiflePoser::LateUpdate() {
     if (!started_) return;
-    Motion motion = Motion::Rest;
+    AnimatorPose pose = AnimatorPose::Idle;
     float t = 0;
     if (Animator* a = animator.get(); a && a->isActiveAndEnabled()) {
         AnimatorStateInfo s = a->GetCurrentStateInfo();
         // Past half of a cross-fade the next state is what the eye follows.
         if (a->IsInTransition() && a->blendWeight() > 0.5f) s = a->GetNextStateInfo();
-        motion = MotionOf(s.name);
+        pose = s.pose;
         t = s.loop ? s.normalizedTime - std::floor(s.normalizedTime) : Mathf::Clamp01(s.normalizedTime);
     }
     float kick = 0, lift = 0, pull = 0, drop = 0, tilt = 0;
-    switch (motion) {
-        case Motion::Shoot:
+    switch (pose) {
+        case AnimatorPose::Shoot:
             // A sharp shove back that settles over the rest of the state.
             kick = t < 0.08f ? Smooth(t / 0.08f) : std::exp(-(t - 0.08f) * 7.0f);
             break;
-        case Motion::Bolt:
+        case AnimatorPose::Bolt:
             lift = Trapezoid(t, 0.0f, 0.2f, 0.8f, 1.0f);
             pull = Trapezoid(t, 0.2f, 0.4f, 0.55f, 0.8f);
             break;
-        case Motion::Reload:
+        case AnimatorPose::Reload:
             drop = Trapezoid(t, 0.1f, 0.35f, 0.6f, 0.85f);
             tilt = Trapezoid(t, 0.0f, 0.15f, 0.85f, 1.0f);
             break;
-        case Motion::Rest:
+        // A rifle carried by a walking, running or fallen character rests in its hands.
+        case AnimatorPose::Idle:
+        case AnimatorPose::Walk:
+        case AnimatorPose::Run:
+        case AnimatorPose::Dead:
             break;
     }
     Transform* m = Model();

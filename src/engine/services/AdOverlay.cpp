@@ -34,7 +34,7 @@ Text* Label(GameObject* go, float size, TextAnchor alignment, Color color) {
 LocalAdMediator* Mediator() { return ServicesSystem::Get().ads(); }
 
 Button* MakeButton(Transform* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size, Color fill,
-                   const char* caption, float captionSize) {
+                   const std::string& caption, float captionSize) {
     GameObject* go = Child(parent, name);
     Place(go, anchor, anchor, {0.5f, 0.5f}, position, size);
     go->AddComponent<Image>()->color = fill;
@@ -54,7 +54,7 @@ AdOverlay::CardView AdOverlay::MakeCard(Transform* parent, const std::string& na
     v.background = go->AddComponent<Image>();
     GameObject* badge = Child(go->transform(), "Badge");
     Place(badge, {0, 1}, {0, 1}, {0, 1}, {8, -4}, {60, 28});
-    Label(badge, 18, TextAnchor::UpperLeft, Color(1, 1, 1, 0.7f))->text = "Ad";
+    Label(badge, 18, TextAnchor::UpperLeft, Color(1, 1, 1, 0.7f))->text = texts_.badge;
     GameObject* title = Child(go->transform(), "Title");
     Place(title, {0, 0.5f}, {1, 1}, {0.5f, 1}, {0, -6}, {-24, 0});
     v.title = Label(title, titleSize, TextAnchor::MiddleCenter, Color::white());
@@ -73,7 +73,8 @@ void AdOverlay::Fill(CardView& view, const AdCard& card) {
     if (view.body) view.body->text = card.body;
 }
 
-void AdOverlay::Build() {
+void AdOverlay::Build(const AdTexts& texts) {
+    texts_ = texts;
     GameObject* root = GameObject::Create("AdOverlay");
     root->AddComponent<RectTransform>();
     Canvas* canvas = root->AddComponent<Canvas>();
@@ -91,7 +92,7 @@ void AdOverlay::Build() {
     if (auto* r = fullCard_.object->GetComponent<RectTransform>()) r->sizeDelta = {820, 460};
     Transform* card = fullCard_.object->transform();
     Button* action = MakeButton(card, "Action", {0.5f, 0}, {0, 70}, {320, 76}, Color(0.2f, 0.55f, 0.3f, 1),
-                                "Learn more", 30);
+                                texts_.action, 30);
     action->onClick.AddListener([] {
         if (LocalAdMediator* m = Mediator()) m->ClickFullScreen();
     });
@@ -99,7 +100,8 @@ void AdOverlay::Build() {
     GameObject* countdown = Child(card, "Countdown");
     Place(countdown, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 70}, {600, 60});
     countdown_ = Label(countdown, 30, TextAnchor::MiddleCenter, Color::white());
-    Button* close = MakeButton(card, "Close", {1, 1}, {-36, -36}, {56, 56}, Color(0.15f, 0.15f, 0.15f, 0.9f), "X", 30);
+    Button* close =
+        MakeButton(card, "Close", {1, 1}, {-36, -36}, {56, 56}, Color(0.15f, 0.15f, 0.15f, 0.9f), texts_.close, 30);
     close->onClick.AddListener([] {
         if (LocalAdMediator* m = Mediator()) m->CloseFullScreen();
     });
@@ -169,7 +171,7 @@ void AdOverlay::Sync(LocalAdMediator& ads) {
         // The objects were destroyed (a test emptied the world): start over.
         placedViews_.clear();
         shownVersion_ = UINT64_MAX;
-        Build();
+        Build(ads.config().texts);
     }
     if (ads.version() != shownVersion_) {
         shownVersion_ = ads.version();
@@ -181,7 +183,7 @@ void AdOverlay::Sync(LocalAdMediator& ads) {
         int seconds = (int)std::ceil(ads.RewardedSecondsLeft());
         if (seconds != shownSeconds_) {
             shownSeconds_ = seconds;
-            countdown_->text = "Reward in " + std::to_string(seconds) + " s";
+            countdown_->text = texts_.Countdown(seconds);
         }
     }
 }

@@ -1,20 +1,19 @@
 // Draws the house ad mediator's ads with the game's own UI: a full-screen card with a
 // close control for interstitials and rewarded videos (with the countdown), a banner strip
 // at the bottom, and cards laid over the panels of native and icon ads. The objects live
-// under one "AdOverlay" canvas kept across scene loads, above every game canvas.
+// under one "AdOverlay" canvas kept across scene loads, above every game canvas. Every word
+// it writes comes from the mediator's settings (cards and "texts" of content/ads.json).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/services/LocalAdMediator.h"
 #include "platform/Object.h"
 
-class LocalAdMediator;
 class Canvas;
 class Text;
 class Image;
-struct AdCard;
-struct PlacedAd;
 
 /// The view of a LocalAdMediator; Sync once a frame.
 class AdOverlay {
@@ -33,13 +32,14 @@ private:
         Ref<Text> title;
         Ref<Text> body;
     };
-    void Build();
+    void Build(const AdTexts& texts);
     void ShowFullScreen(LocalAdMediator& ads);
     void ShowBanner(LocalAdMediator& ads);
     void PlaceAds(LocalAdMediator& ads);
     CardView MakeCard(Transform* parent, const std::string& name, float titleSize, float bodySize);
     static void Fill(CardView& view, const AdCard& card);
 
+    AdTexts texts_;
     Ref<GameObject> root_;
     Ref<Canvas> canvas_;
     Ref<GameObject> fullScreen_;

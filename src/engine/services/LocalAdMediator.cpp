@@ -92,7 +92,45 @@ std::string TextOr(const nlohmann::json& j, const char* key, const std::string& 
     }
     return it->get<std::string>();
 }
+
+constexpr const char* kSecondsMark = "{seconds}";
+
+AdTexts ReadTexts(const nlohmann::json& j, std::vector<std::string>& errors) {
+    AdTexts t;
+    if (!j.is_object()) {
+        errors.push_back("texts: expected an object of name -> text");
+        return t;
+    }
+    struct Entry {
+        const char* key;
+        std::string AdTexts::*text;
+    };
+    const Entry entries[] = {{"badge", &AdTexts::badge},
+                             {"action", &AdTexts::action},
+                             {"close", &AdTexts::close},
+                             {"rewardCountdown", &AdTexts::rewardCountdown}};
+    for (const Entry& e : entries) t.*e.text = TextOr(j, e.key, t.*e.text, "texts", errors);
+    if (t.rewardCountdown.find(kSecondsMark) == std::string::npos) {
+        errors.push_back(std::string("texts.rewardCountdown: must contain ") + kSecondsMark + " for the seconds left");
+        t.rewardCountdown = AdTexts().rewardCountdown;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const Entry& e : entries) known = known || it.key() == e.key;
+        if (!known) errors.push_back("texts." + it.key() + ": unknown text (badge, action, close, rewardCountdown)");
+    }
+    return t;
+}
 }  // namespace
+
+std::string AdTexts::Countdown(int seconds) const {
+    std::string out = rewardCountdown;
+    const std::string value = std::to_string(seconds);
+    const size_t markLength = std::char_traits<char>::length(kSecondsMark);
+    for (size_t at = out.find(kSecondsMark); at != std::string::npos; at = out.find(kSecondsMark, at + value.size()))
+        out.replace(at, markLength, value);
+    return out;
+}
 
 const char* AdKindName(AdKind kind) {
     switch (kind) {
@@ -153,6 +191,7 @@ AdConfig AdConfig::FromJSON(const nlohmann::json& j, std::vector<std::string>& e
     } else if (it != j.end()) {
         errors.push_back("cards: expected an object of name -> card");
     }
+    if (auto it = j.find("texts"); it != j.end()) c.texts = ReadTexts(*it, errors);
     if (auto it = j.find("default"); it != j.end()) ReadPlacement(*it, "default", c.defaults, errors);
     if (auto it = j.find("sequences"); it != j.end()) {
         if (!it->is_object()) {

@@ -30,6 +30,16 @@ struct AdCard {
     Color accent = Color(0.95f, 0.75f, 0.25f, 1.0f);       ///< headline and button colour
 };
 
+/// What the overlay writes on its own controls (ads.json "texts"; a missing key keeps its default).
+struct AdTexts {
+    std::string badge = "Ad";                               ///< corner label of every card
+    std::string action = "Learn more";                      ///< link button of an interstitial with an address
+    std::string close = "X";                                ///< close button of a full-screen ad
+    std::string rewardCountdown = "Reward in {seconds} s";  ///< countdown of a rewarded video
+    /// The countdown for this many whole seconds left ({seconds} replaced).
+    std::string Countdown(int seconds) const;
+};
+
 /// The mediator's settings, read from ads.json.
 struct AdConfig {
     std::string moreGamesUrl;                            ///< more-games page
@@ -40,6 +50,7 @@ struct AdConfig {
     std::map<std::string, AdCard> cards;                 ///< cards by name
     std::map<int, std::map<std::string, std::string>> sequences;  ///< id -> kind name -> card name
     std::map<std::string, std::string> defaults;         ///< kind name -> card name for unlisted ids
+    AdTexts texts;                                       ///< the overlay's own words
     /// Reads the settings; faults are appended to errors and the entry is skipped.
     static AdConfig FromJSON(const nlohmann::json& j, std::vector<std::string>& errors);
     /// Built-in settings used when ads.json is missing: one card, everything filled.
@@ -106,6 +117,8 @@ public:
     uint64_t version() const { return version_; }
     /// Rewarded videos completed so far.
     int completedVideos() const { return completedVideos_; }
+    /// The settings it serves from.
+    const AdConfig& config() const { return config_; }
 
 private:
     bool Filled(AdKind kind);

@@ -213,7 +213,7 @@ TEST_F(AnimatorTest, PlayAndCrossFadeByStateName) {
 class ClipPlayerTest : public EngineTest {
 protected:
     ClipPlayer* MakePlayer(bool autoPlay) {
-        GameObject* go = GameObject::Create("Enemy");
+        GameObject* go = GameObject::Create("Actor");
         ClipPlayer* p = go->AddComponent<ClipPlayer>();
         p->clips = {{"Idle", 2.0f, true, 1}, {"Run", 1.0f, true, 1}, {"Shoot", 0.5f, false, 1}};
         p->clip = "Idle";
@@ -223,7 +223,7 @@ protected:
 };
 
 TEST_F(ClipPlayerTest, PlaysAutomaticallyWhenEnabled) {
-    auto roots = LoadSceneText(R"({"objects": [{"name": "Enemy", "components": [
+    auto roots = LoadSceneText(R"({"objects": [{"name": "Actor", "components": [
         {"type": "ClipPlayer", "fields": {"clip": "Idle", "playAutomatically": true,
           "clips": [{"name": "Idle", "length": 2, "loop": true}, {"name": "Run", "length": 1, "loop": true}]}}]}]})");
     ASSERT_EQ(roots.size(), 1u);
@@ -317,23 +317,23 @@ TEST_F(ClipPlayerTest, DisabledPlayerDoesNotAdvance) {
 namespace {
 
 TEST_F(AnimatorTest, ScenarioCheckReadsStateAndKillSignal) {
-    GameObject* root = GameObject::Create("Level3");
-    GameObject* target = GameObject::Create("Target", root->transform());
+    GameObject* root = GameObject::Create("Stage");
+    GameObject* target = GameObject::Create("Actor", root->transform());
     Animator* a = target->AddComponent<Animator>();
     a->controller = AnimatorController::Load("animators/humanoid.json");
-    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Level3/Target"}, {"state", "idle"}}));
+    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Stage/Actor"}, {"state", "idle"}}));
     a->SetBool("Die", true);
     Step();
-    auto seen = animation::CheckAnimatorState({{"path", "Level3/Target"}, {"state", "die"}});
+    auto seen = animation::CheckAnimatorState({{"path", "Stage/Actor"}, {"state", "die"}});
     ASSERT_TRUE(seen);
     EXPECT_NE(seen->find("fading to \"die\""), std::string::npos) << *seen;
-    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Level3/Target"}, {"state", "die"}, {"includeNext", true}}));
+    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Stage/Actor"}, {"state", "die"}, {"includeNext", true}}));
     a->SetEnabled(false);
-    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Level3/Target"}, {"activeAndEnabled", false}}));
-    EXPECT_TRUE(animation::CheckAnimatorState({{"path", "Level3/Target"}, {"activeAndEnabled", true}}));
-    auto missing = animation::CheckAnimatorState({{"path", "Level3/Nobody"}, {"state", "idle"}});
+    EXPECT_FALSE(animation::CheckAnimatorState({{"path", "Stage/Actor"}, {"activeAndEnabled", false}}));
+    EXPECT_TRUE(animation::CheckAnimatorState({{"path", "Stage/Actor"}, {"activeAndEnabled", true}}));
+    auto missing = animation::CheckAnimatorState({{"path", "Stage/Nobody"}, {"state", "idle"}});
     ASSERT_TRUE(missing);
-    EXPECT_NE(missing->find("Level3/Nobody"), std::string::npos);
+    EXPECT_NE(missing->find("Stage/Nobody"), std::string::npos);
 }
 
 }  // namespace

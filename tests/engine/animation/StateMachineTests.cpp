@@ -310,6 +310,27 @@ INSTANTIATE_TEST_SUITE_P(
                       "use If or IfNot"},
         BadController{R"({"states": [{"name": "a"}, {"name": "b"}], "transitions": [{"from": "a", "to": "b"}]})",
                       "every frame"},
-        BadController{R"({"states": [{"name": "a", "speedParameter": "s"}]})", "speed parameter"}));
+        BadController{R"({"states": [{"name": "a", "speedParameter": "s"}]})", "speed parameter"},
+        BadController{R"({"states": [{"name": "idle"}, {"name": "wave", "pose": "fly"}]})",
+                      R"(state "wave": "pose" must be one of "idle", "walk", "run", "shoot", "dead", "bolt", "reload", not "fly")"},
+        BadController{R"({"states": [{"name": "wave", "pose": 2}]})", R"(state "wave": "pose" must be one of)"},
+        BadController{R"({"states": [{"name": "wave", "pose": ""}]})", R"(state "wave": "pose" must be one of)"}));
+
+// The pose is what the state says, in any letter case, and never read from its name.
+TEST(StateMachine, StatesCarryThePoseTheyName) {
+    auto c = Make(R"({"states": [
+      {"name": "run"}, {"name": "a", "pose": "walk"}, {"name": "b", "pose": "Run"}, {"name": "c", "pose": "SHOOT"},
+      {"name": "d", "pose": "dead"}, {"name": "e", "pose": "bolt"}, {"name": "f", "pose": "reload"},
+      {"name": "g", "pose": "idle"}]})");
+    ASSERT_TRUE(c);
+    const AnimatorPose expected[] = {AnimatorPose::Idle,  AnimatorPose::Walk, AnimatorPose::Run,    AnimatorPose::Shoot,
+                                     AnimatorPose::Dead,  AnimatorPose::Bolt, AnimatorPose::Reload, AnimatorPose::Idle};
+    ASSERT_EQ(c->states.size(), std::size(expected));
+    for (size_t i = 0; i < c->states.size(); ++i) EXPECT_EQ(c->states[i].pose, expected[i]) << c->states[i].name;
+    AnimatorStateMachine m(c);
+    EXPECT_EQ(m.Info(m.current()).pose, AnimatorPose::Idle) << "a state called run is idle without a pose";
+    m.Jump(2, 0);
+    EXPECT_EQ(m.Info(m.current()).pose, AnimatorPose::Run);
+}
 
 }  // namespace

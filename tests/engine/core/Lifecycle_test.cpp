@@ -171,15 +171,15 @@ TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesSceneLoad) {
 
 TEST_F(LifecycleTest, FindFunctionsSkipInactiveObjects) {
     Probe* a = Make("Alpha");
-    a->gameObject()->SetTag("Enemy");
+    a->gameObject()->SetTag("TagA");
     Probe* b = Make("Beta", false);
-    b->gameObject()->SetTag("Enemy");
+    b->gameObject()->SetTag("TagA");
     Make("Child", true, a->transform());
     EXPECT_EQ(GameObject::Find("Alpha"), a->gameObject());
     EXPECT_EQ(GameObject::Find("Beta"), nullptr);
     EXPECT_EQ(GameObject::Find("Alpha/Child")->name(), "Child");
-    EXPECT_EQ(GameObject::FindWithTag("Enemy"), a->gameObject());
-    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Enemy").size(), 1u);
+    EXPECT_EQ(GameObject::FindWithTag("TagA"), a->gameObject());
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("TagA").size(), 1u);
     EXPECT_EQ(Object::FindObjectsOfType<Probe>().size(), 2u);
     EXPECT_EQ(Object::FindObjectsOfType<Probe>(true).size(), 3u);
 }

@@ -70,7 +70,7 @@ protected:
 
 TEST_F(LoaderTest, FieldsOfEveryKindLoad) {
     auto roots = LoadSceneText(R"({"objects": [
-        {"id": "a", "name": "A", "tag": "Enemy", "layer": 11, "position": [1, 2, 3], "rotation": [0, 90, 0],
+        {"id": "a", "name": "A", "tag": "TagA", "layer": 11, "position": [1, 2, 3], "rotation": [0, 90, 0],
          "components": [{"type": "Runner", "fields": {
             "Speed": 4, "Weight": 1.5, "Label": "hi", "Offset": [1, 0, -1], "Tint": "#ff8000",
             "mood": "Scared", "Friend": "#b", "Head": "#b>Neck/Head", "Buddy": "#b/Walker",
@@ -81,7 +81,7 @@ TEST_F(LoaderTest, FieldsOfEveryKindLoad) {
     ASSERT_EQ(roots.size(), 2u);
     auto* r = roots[0]->GetComponent<Runner>();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(roots[0]->tag(), "Enemy");
+    EXPECT_EQ(roots[0]->tag(), "TagA");
     EXPECT_EQ(roots[0]->layer(), 11);
     EXPECT_EQ(r->Speed, 4);
     EXPECT_FLOAT_EQ(r->Weight, 1.5f);

@@ -7,6 +7,9 @@
 
 namespace {
 
+// A layer of its own, away from the default one.
+constexpr int kBodyLayer = 11;
+
 class BodyTest : public PhysicsTest {
 protected:
     Rigidbody* Body(const std::string& name, Vector3 pos, Vector3 size, Transform* parent = nullptr) {
@@ -212,7 +215,7 @@ TEST_F(ControllerTest, StandsSlidesAlongWallsAndClimbsSteps) {
 
 TEST_F(ControllerTest, FallsWhenNothingIsBelowAndIgnoresItsOwnParts) {
     CharacterController* cc = Walker({0, 10, 0});
-    Box("Hitbox", {0, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, Physics::kCharacterLayer, cc->transform());
+    Box("Hitbox", {0, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, kBodyLayer, cc->transform());
     Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
     cc->Move({0, -1, 0});
     EXPECT_FALSE(cc->isGrounded());

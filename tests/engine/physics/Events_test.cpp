@@ -9,6 +9,9 @@
 
 namespace {
 
+// A layer of its own, away from the default one.
+constexpr int kBodyLayer = 11;
+
 int g_step = 0;
 
 enum class MoverKind { PlainCollider, KinematicBody, CharacterMover, DynamicBody, SleepingBody };
@@ -72,7 +75,7 @@ TEST_F(TriggerTest, ObjectCrossingAZoneEntersStaysAndExitsOnce) {
         zone->SetIsTrigger(true);
         Record(zone->gameObject());
         GameObject* mover = Make("Mover", {-5, 0, 0});
-        mover->SetLayer(Physics::kCharacterLayer);
+        mover->SetLayer(kBodyLayer);
         if (c.kind == MoverKind::CharacterMover) {
             auto* cc = mover->AddComponent<CharacterController>();
             cc->SetRadius(0.5f);
@@ -139,11 +142,11 @@ TEST_F(TriggerTest, DisabledOrDestroyedColliderExitsAtOnce) {
 }
 
 TEST_F(TriggerTest, StaticPairsWithATriggerAreReportedOnce) {
-    // A spawner volume and the waypoints inside it: neither moves and neither has a body.
+    // A volume and the markers inside it: neither moves and neither has a body.
     BoxCollider* volume = Box("Volume", {0, 0, 0}, {10, 2, 10});
     volume->SetIsTrigger(true);
     Record(volume->gameObject());
-    for (int i = 0; i < 3; ++i) Sphere("Waypoint" + std::to_string(i), {i * 2.0f - 2, 0, 0}, 0.3f)->SetIsTrigger(true);
+    for (int i = 0; i < 3; ++i) Sphere("Marker" + std::to_string(i), {i * 2.0f - 2, 0, 0}, 0.3f)->SetIsTrigger(true);
     Sphere("Outside", {20, 0, 0}, 0.3f)->SetIsTrigger(true);
     FixedSteps(5);
     EXPECT_EQ(Of("Volume", "enter").size(), 3u);
@@ -183,7 +186,7 @@ TEST_F(TriggerTest, CharacterSensorIgnoresItsOwnRagdoll) {
     Record(root);
     for (int i = 0; i < 3; ++i) {
         BoxCollider* bone = Box("Bone" + std::to_string(i), {-5, 0.2f + i * 0.5f, 0}, {0.3f, 0.4f, 0.3f},
-                                Physics::kCharacterLayer, root->transform());
+                                kBodyLayer, root->transform());
         bone->gameObject()->AddComponent<Rigidbody>()->Sleep();
     }
     Box("Zone", {0, 0, 0}, {2, 2, 2})->SetIsTrigger(true);
@@ -232,7 +235,7 @@ TEST_F(CollisionTest, FallingBoxReportsOneCollisionWithContacts) {
 
 TEST_F(CollisionTest, KinematicMoverMeetsASleepingBody) {
     // A bullet moved by its transform into a character's sleeping bone.
-    BoxCollider* bone = Box("Bone", {0, 1, 0}, {0.3f, 0.3f, 0.3f}, Physics::kCharacterLayer);
+    BoxCollider* bone = Box("Bone", {0, 1, 0}, {0.3f, 0.3f, 0.3f}, kBodyLayer);
     bone->gameObject()->AddComponent<Rigidbody>()->Sleep();
     EventRecorder* boneRec = Record(bone->gameObject());
     BoxCollider* bullet = Box("Bullet", {0, 1, -3}, {0.05f, 0.05f, 0.2f});
@@ -245,7 +248,7 @@ TEST_F(CollisionTest, KinematicMoverMeetsASleepingBody) {
     }
     ASSERT_EQ(bulletRec->collisions.size(), 1u);
     EXPECT_EQ(bulletRec->collisions[0].gameObject.get(), bone->gameObject());
-    EXPECT_EQ(bulletRec->collisions[0].gameObject->layer(), Physics::kCharacterLayer);
+    EXPECT_EQ(bulletRec->collisions[0].gameObject->layer(), kBodyLayer);
     ASSERT_FALSE(bulletRec->collisions[0].contacts.empty());
     EXPECT_NEAR(bulletRec->collisions[0].contacts[0].point.z, -0.15f, 0.15f);
     EXPECT_GT(bulletRec->collisions[0].relativeVelocity.z, 4.0f);  // 0.1 per 0.02 s step

@@ -18,14 +18,14 @@ json Node(const std::string& id, Vector3 pos, json children = json::array(), jso
 
 // A character facing +Z: hips 1 unit up, shoulders 0.55 above them, 0.6-unit arms and 0.9-unit legs
 // with hands and feet as marker objects at the ends.
-json Humanoid(json posedRefs) {
+json Humanoid(json posedRefs, json controller = "animators/humanoid.json") {
     json armL = Node("armL", {-0.25f, 0.3f, 0}, {Node("forearmL", {0, -0.3f, 0}, {Node("handL", {0, -0.3f, 0})})});
     json armR = Node("armR", {0.25f, 0.3f, 0}, {Node("forearmR", {0, -0.3f, 0}, {Node("handR", {0, -0.3f, 0})})});
     json spine = Node("spine", {0, 0.25f, 0}, {Node("head", {0, 0.45f, 0}), armL, armR});
     json legL = Node("legL", {-0.12f, 0, 0}, {Node("shinL", {0, -0.45f, 0}, {Node("footL", {0, -0.45f, 0})})});
     json legR = Node("legR", {0.12f, 0, 0}, {Node("shinR", {0, -0.45f, 0}, {Node("footR", {0, -0.45f, 0})})});
     json hips = Node("hips", {0, 1, 0}, {spine, legL, legR});
-    json components = {{{"type", "Animator"}, {"fields", {{"controller", "animators/humanoid.json"}}}},
+    json components = {{{"type", "Animator"}, {"fields", {{"controller", controller}}}},
                        {{"type", "HumanoidPoser"}, {"fields", posedRefs}}};
     return {{"objects", {Node("walker", {0, 0, 0}, {hips}, components)}}};
 }
@@ -38,8 +38,8 @@ json AllPivots() {
 
 class PoserTest : public OffscreenEngineTest {
 protected:
-    void LoadHumanoid(json refs = AllPivots()) {
-        Load(Humanoid(refs).dump());
+    void LoadHumanoid(json refs = AllPivots(), json controller = "animators/humanoid.json") {
+        Load(Humanoid(refs, controller).dump());
         walker = GameObject::Find("walker");
         ASSERT_NE(walker, nullptr);
         animator = walker->GetComponent<Animator>();
@@ -71,17 +71,41 @@ protected:
     HumanoidPoser* poser = nullptr;
 };
 
-TEST(PoseNames, StateNamesChooseThePose) {
-    using K = HumanoidPoser::PoseKind;
-    const std::pair<const char*, K> cases[] = {{"idle", K::Idle}, {"Walk", K::Walk},   {"run", K::Run},
-                                               {"RunAway", K::Run}, {"flee", K::Run},  {"shoot", K::Shoot},
-                                               {"AimFire", K::Shoot}, {"die", K::Die}, {"Dead", K::Die},
-                                               {"", K::Idle},     {"wave", K::Idle}};
-    for (const auto& [name, kind] : cases) EXPECT_EQ(HumanoidPoser::KindOf(name), kind) << name;
-    using M = RiflePoser::Motion;
-    const std::pair<const char*, M> motions[] = {{"Idle", M::Rest}, {"Shoot", M::Shoot}, {"Fire", M::Shoot},
-                                                 {"Bolt", M::Bolt}, {"BoltPose", M::Bolt}, {"ReloadPose", M::Reload}};
-    for (const auto& [name, m] : motions) EXPECT_EQ(RiflePoser::MotionOf(name), m) << name;
+// A controller of one looping state; pose may be null for a state without the field.
+json OneState(const char* name, json pose, float length = 1) {
+    json state = {{"name", name}, {"length", length}, {"loop", true}};
+    if (!pose.is_null()) state["pose"] = pose;
+    return {{"states", {state}}};
+}
+
+TEST_F(PoserTest, ThePoseFieldChoosesThePoseNotTheStateName) {
+    struct Case {
+        const char* state;
+        json pose;
+        bool striding;
+    };
+    const Case cases[] = {
+        {"walk", nullptr, false},   // a name alone no longer makes anyone walk
+        {"flee", nullptr, false},
+        {"stroll", "walk", true},
+        {"sprint", "run", true},
+        {"run", "idle", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        LoadHumanoid(AllPivots(), OneState(c.state, c.pose));
+        float reach = 0;
+        for (int i = 0; i < 60; ++i) {
+            Step(1);
+            reach = std::max(reach, std::fabs(At("footL").z));
+        }
+        if (c.striding)
+            EXPECT_GT(reach, 0.2f) << "the legs swing";
+        else
+            EXPECT_LT(reach, 0.1f) << "the legs stay under the body";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(PoserTest, WalkSwingsTheLegsInTurn) {
@@ -220,9 +244,9 @@ TEST_F(PoserTest, MissingPivotsAndAnimatorAreSkipped) {
 }
 
 // A rifle: the swaying root, a visual child that kicks, with a bolt handle and a magazine.
-json Rifle() {
+json Rifle(json controller = "animators/rifle.json") {
     json model = Node("model", {0, 0, 0}, {Node("bolt", {0.03f, 0.02f, -0.1f}), Node("mag", {0, -0.05f, 0.05f})});
-    json components = {{{"type", "Animator"}, {"fields", {{"controller", "animators/rifle.json"}}}},
+    json components = {{{"type", "Animator"}, {"fields", {{"controller", controller}}}},
                        {{"type", "RiflePoser"}, {"fields", {{"model", "#model"}, {"bolt", "#bolt"}, {"magazine", "#mag"}}}}};
     return {{"objects", {Node("rifle", {0, 1.5f, 0}, {model}, components)}}};
 }
@@ -249,6 +273,31 @@ TEST_F(PoserTest, RifleMovesItsPartsThroughEachMotion) {
         EXPECT_GT(Vector3::Dot(part->localPosition() - rest, c.axis), c.least);
         Step(200);  // the motion ends and the rifle is back at Idle
         EXPECT_NEAR((part->localPosition() - rest).magnitude(), 0, 1e-4f);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PoserTest, TheRiflesMotionComesFromThePoseField) {
+    struct Case {
+        const char* state;
+        json pose;
+        bool magazineOut;
+    };
+    const Case cases[] = {{"Reload", nullptr, false}, {"ReloadPose", "idle", false}, {"Idle", "reload", true},
+                          {"Change", "Reload", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Load(Rifle(OneState(c.state, c.pose, 2)).dump());
+        Transform* mag = GameObject::Find("rifle")->transform()->Find("model/mag");
+        ASSERT_NE(mag, nullptr);
+        const Vector3 rest = mag->localPosition();
+        Step(60);  // half way through the state: a reload holds the magazine out here
+        const float drop = rest.y - mag->localPosition().y;
+        if (c.magazineOut)
+            EXPECT_GT(drop, 0.1f);
+        else
+            EXPECT_NEAR(drop, 0, 1e-5f);
         TearDown();
         SetUp();
     }

@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/World.h"
+#include "engine/services/AdOverlay.h"
 #include "engine/services/LocalAdMediator.h"
 #include "platform/Application.h"
+#include "platform/UI.h"
 
 namespace {
 using nlohmann::json;
@@ -245,6 +247,78 @@ TEST(AdConfigTest, FaultsAreReportedAndTheRestIsKept) {
     m.ShowInterstitial(3);
     ASSERT_TRUE(m.fullScreen());
     EXPECT_EQ(m.fullScreen()->card.title, "A");
+}
+
+TEST(AdConfigTest, OverlayTextsKeepTheirDefaultsUnlessGivenWell) {
+    struct Case {
+        const char* label;
+        const char* texts;  // the "texts" member, or empty for none
+        AdTexts expected;
+        std::vector<std::string> faults;  // each is part of one reported error
+    };
+    const AdTexts defaults;
+    const Case cases[] = {
+        {"absent", "", defaults, {}},
+        {"all given",
+         R"({"badge": "Anzeige", "action": "Mehr", "close": "Zu", "rewardCountdown": "Noch {seconds} s"})",
+         {"Anzeige", "Mehr", "Zu", "Noch {seconds} s"},
+         {}},
+        {"some given", R"({"close": "Close"})", {"Ad", "Learn more", "Close", "Reward in {seconds} s"}, {}},
+        {"wrong entries", R"({"badge": 3, "close": "Close", "rewardCountdown": "Please wait", "skip": "Skip"})",
+         {"Ad", "Learn more", "Close", "Reward in {seconds} s"},
+         {"texts.badge: expected a text", "texts.rewardCountdown: must contain {seconds}", "texts.skip: unknown text"}},
+        {"not an object", R"("Ad")", defaults, {"texts: expected an object"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string text = R"({"cards": {"a": {"title": "A"}}, "default": "a")";
+        if (*c.texts) text += std::string(R"(, "texts": )") + c.texts;
+        std::vector<std::string> errors;
+        const AdTexts got = AdConfig::FromJSON(json::parse(text + "}"), errors).texts;
+        EXPECT_EQ(got.badge, c.expected.badge);
+        EXPECT_EQ(got.action, c.expected.action);
+        EXPECT_EQ(got.close, c.expected.close);
+        EXPECT_EQ(got.rewardCountdown, c.expected.rewardCountdown);
+        EXPECT_EQ(errors.size(), c.faults.size());
+        for (const std::string& f : c.faults) {
+            bool found = false;
+            for (const auto& e : errors) found = found || e.find(f) != std::string::npos;
+            EXPECT_TRUE(found) << "no error about " << f;
+        }
+    }
+}
+
+TEST(AdConfigTest, CountdownPutsInTheSecondsLeft) {
+    AdTexts t;
+    EXPECT_EQ(t.Countdown(5), "Reward in 5 s");
+    t.rewardCountdown = "{seconds}";
+    EXPECT_EQ(t.Countdown(12), "12");
+    t.rewardCountdown = "{seconds} s ({seconds})";
+    EXPECT_EQ(t.Countdown(0), "0 s (0)");
+}
+
+TEST_F(MediatorTest, TheOverlayWritesTheWordsOfTheSettings) {
+    std::string text = kSettings;
+    text.insert(text.rfind('}'), R"(, "texts": {"badge": "Anzeige", "action": "Mehr erfahren", "close": "Zu",
+                                               "rewardCountdown": "Belohnung in {seconds} s"})");
+    LocalAdMediator german(Config(text), [this] { return now; });
+    AdOverlay overlay;
+    auto label = [&](const char* path) -> std::string {
+        Transform* t = overlay.root() ? overlay.root()->transform()->Find(path) : nullptr;
+        Text* txt = t ? t->gameObject()->GetComponent<Text>() : nullptr;
+        return txt ? txt->text : "<no text at " + std::string(path) + ">";
+    };
+    german.ShowInterstitial(1);
+    overlay.Sync(german);
+    EXPECT_EQ(label("FullScreen/Card/Badge"), "Anzeige");
+    EXPECT_EQ(label("FullScreen/Card/Action/Label"), "Mehr erfahren");
+    EXPECT_EQ(label("FullScreen/Card/Close/Label"), "Zu");
+    EXPECT_EQ(label("Banner/Card/Badge"), "Anzeige");
+    german.CloseFullScreen();
+    german.ShowRewardedVideo(3);
+    now += 1.5;
+    overlay.Sync(german);
+    EXPECT_EQ(label("FullScreen/Card/Countdown"), "Belohnung in 4 s");
 }
 
 TEST(AdConfigTest, ShippedSettingsHaveNoFaults) {

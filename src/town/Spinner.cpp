@@ -1,4 +1,4 @@
-#include "engine/demo/Spinner.h"
+#include "town/Spinner.h"
 
 #include <cmath>
 

@@ -1,16 +1,28 @@
+// The shipped pedestrian's ragdoll as the physics sees it, on a plain ground box.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "PhysicsTestUtil.h"
+#include "platform/Object.h"
+#include "platform/Physics.h"
+#include "support/EngineTest.h"
 
 namespace {
 
-class RagdollPrefabTest : public PhysicsTest {};
+class RagdollPrefabTest : public EngineTest {
+protected:
+    /// Runs n frames of exactly one fixed step each.
+    void FixedSteps(int n) { Step(n, 0.02); }
+    void Ground() {
+        GameObject* go = GameObject::Create("Ground");
+        go->transform()->SetPosition({0, -0.5f, 0});
+        go->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
+    }
+};
 
 // The shipped humanoid: asleep while it stands, falls in one piece when woken.
 TEST_F(RagdollPrefabTest, HumanoidFallsTogetherWhenWoken) {
-    Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    Ground();
     Prefab prefab = Prefab::Load("pedestrian_a");
     ASSERT_TRUE(prefab);
     GameObject* man = Object::Instantiate(prefab, {0, 0, 0}, Quaternion::identity());

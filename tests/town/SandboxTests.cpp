@@ -7,14 +7,13 @@
 #include <map>
 
 #include "engine/InputEvents.h"
-#include "engine/core/Loader.h"
-#include "engine/core/World.h"
-#include "engine/sandbox/SandboxCamera.h"
-#include "engine/sandbox/SandboxWalker.h"
+#include "town/SandboxCamera.h"
+#include "town/SandboxWalker.h"
 #include "platform/Animation.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
+#include "platform/SceneManager.h"
 #include "support/EngineTest.h"
 
 namespace {
@@ -43,10 +42,9 @@ bool InsideFootprint(const Bounds& b, Vector3 p, float margin) {
 class SandboxScene : public EngineTest {
 protected:
     void LoadSandbox() {
-        auto parsed = SceneLoader::ParseSceneFile("Sandbox");
-        ASSERT_TRUE(parsed) << "content/scenes/Sandbox.json did not parse";
-        SceneLoader::Instantiate(*parsed);
-        World::Get().NotifySceneLoaded(parsed->settings);
+        SceneManager::LoadScene("Sandbox");
+        Step(1);  // the load takes effect at the end of the frame
+        ASSERT_EQ(SceneManager::GetActiveScene().name, "Sandbox") << "content/scenes/Sandbox.json did not load";
         walkers = Object::FindObjectsOfType<SandboxWalker>();
     }
     std::vector<SandboxWalker*> walkers;

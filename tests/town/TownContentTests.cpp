@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/Loader.h"
-#include "engine/core/World.h"
 #include "platform/Animation.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
@@ -85,7 +83,9 @@ TEST_P(CharacterPrefab, CollidersTagsAndRagdollAreWired) {
         }
         limbs.push_back(col);
         EXPECT_EQ(col->gameObject()->layer(), Physics::kCharacterLayer) << col->name();
-        if (col != headCollider) EXPECT_EQ(col->gameObject()->tag(), c.bodyTag) << col->name();
+        if (col != headCollider) {
+            EXPECT_EQ(col->gameObject()->tag(), c.bodyTag) << col->name();
+        }
         ASSERT_NE(col->attachedRigidbody(), nullptr) << col->name() << " belongs to no ragdoll body";
         EXPECT_NE(col->attachedRigidbody()->gameObject(), root) << col->name();
     }

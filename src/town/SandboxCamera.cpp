@@ -1,4 +1,4 @@
-#include "engine/sandbox/SandboxCamera.h"
+#include "town/SandboxCamera.h"
 
 #include <algorithm>
 #include <cmath>

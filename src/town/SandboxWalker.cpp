@@ -1,4 +1,4 @@
-#include "engine/sandbox/SandboxWalker.h"
+#include "town/SandboxWalker.h"
 
 #include "platform/Animation.h"
 #include "platform/Debug.h"
