@@ -217,10 +217,7 @@ class Checker:
             path = os.path.join(self.src, folder, "DEPS")
             if os.path.isfile(path):
                 with open(path, encoding="utf-8") as f:
-                    for line in f:
-                        line = line.strip()
-                        if line and not line.startswith("#"):
-                            names.add(line)
+                    names = {line.strip() for line in f if line.strip()}
             self.deps[folder] = names
         return self.deps[folder]
 
@@ -240,24 +237,23 @@ class Checker:
             return None
         if target is None:
             return "not a folder the include rules know"
+        if target.kind == "platform":
+            return None  # everyone may see the seam
         if unit.kind == "platform":
-            if target.kind == "platform":
-                return None
             return "src/platform includes only the standard library and src/platform"
         if unit.kind == "game":
-            if target.kind == "platform":
-                return None
             if target.kind == "engine":
                 return "an engine header in game code (%s reaches the engine through src/platform)" % unit.describe()
             if target.kind == "game":
                 if target.floor < unit.floor or (target.folder == unit.folder and target.floor == unit.floor):
                     return None
-                return "%s (floor %d) may not include %s (floor %d): includes only go down the game floors" % (
+                why = "%s (floor %d) may not include %s (floor %d): includes only go down the game floors" % (
                     unit.describe(), unit.floor, target.describe(), target.floor)
+                if unit.folder == "services" and unit.floor < TOP_FLOOR:
+                    why += " (a top-floor component of services is named in TOP_FLOOR_FILES of this checker)"
+                return why
             return "game code may not include %s" % target.folder
         if unit.kind == "engine":
-            if target.kind == "platform":
-                return None
             if target.kind == "game":
                 return "the engine never includes game code (%s)" % target.describe()
             if target.kind == "engine":
@@ -312,54 +308,37 @@ class Checker:
     def find_cycles(self, graph):
         # Tarjan's strongly connected components; each one with a loop is reported once.
         index, low, on_stack, stack, comps = {}, {}, set(), [], []
-        counter = [0]
 
         def visit(v):
-            work = [(v, iter(graph.get(v, ())))]
-            index[v] = low[v] = counter[0]
-            counter[0] += 1
+            index[v] = low[v] = len(index)
             stack.append(v)
             on_stack.add(v)
-            while work:
-                node, it = work[-1]
-                advanced = False
-                for w, _, _ in it:
-                    if w not in graph:
-                        continue
-                    if w not in index:
-                        index[w] = low[w] = counter[0]
-                        counter[0] += 1
-                        stack.append(w)
-                        on_stack.add(w)
-                        work.append((w, iter(graph.get(w, ()))))
-                        advanced = True
-                        break
-                    if w in on_stack:
-                        low[node] = min(low[node], index[w])
-                if advanced:
+            for w, _, _ in graph[v]:
+                if w not in graph:
                     continue
-                work.pop()
-                if work:
-                    parent = work[-1][0]
-                    low[parent] = min(low[parent], low[node])
-                if low[node] == index[node]:
-                    comp = []
-                    while True:
-                        w = stack.pop()
-                        on_stack.discard(w)
-                        comp.append(w)
-                        if w == node:
-                            break
-                    comps.append(comp)
+                if w not in index:
+                    visit(w)
+                    low[v] = min(low[v], low[w])
+                elif w in on_stack:
+                    low[v] = min(low[v], index[w])
+            if low[v] == index[v]:
+                comp = []
+                while True:
+                    w = stack.pop()
+                    on_stack.discard(w)
+                    comp.append(w)
+                    if w == v:
+                        break
+                comps.append(comp)
 
+        sys.setrecursionlimit(max(sys.getrecursionlimit(), 4 * len(graph) + 100))
         for v in sorted(graph):
             if v not in index:
                 visit(v)
         for comp in comps:
-            members = set(comp)
             if len(comp) == 1 and not any(t == comp[0] for t, _, _ in graph[comp[0]]):
                 continue
-            self.report_cycle(graph, min(comp), members)
+            self.report_cycle(graph, min(comp), set(comp))
 
     def report_cycle(self, graph, start, members):
         # Walks from the first file of the component back to it, staying inside the component.
