@@ -45,6 +45,20 @@ std::string StartScene(const Options& o) {
     return list.empty() ? std::string("Sample") : list.front();
 }
 
+// Options whose game does not exist yet: saying so beats starting somewhere else in silence.
+int RefuseMissingFeatures(const CLI::App& app) {
+    std::string given;
+    for (const char* name : {"--level", "--rifle", "--autoplay"}) {
+        if (app.count(name) == 0) continue;
+        if (!given.empty()) given += ", ";
+        given += name;
+    }
+    if (given.empty()) return 0;
+    std::fprintf(stderr, "longshot: %s: not available yet (the missions and the autoplay bot are still to come)\n",
+                 given.c_str());
+    return 2;
+}
+
 // Runs the next launch of a multi-launch scenario as a fresh process in the same data folder.
 int RunNextLaunch(int argc, char** argv, int nextLaunch) {
     std::vector<std::string> args;
@@ -94,13 +108,14 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshots, "Write a PNG of the frame (repeatable, with --at)");
     app.add_option("--at", o.screenshotTimes, "Game time in seconds of each --screenshot");
     app.add_option("--screenshot-dir", o.screenshotDir, "Folder for periodic screenshots (offscreen play)");
-    app.add_flag("--autoplay", o.autoplay, "Let a bot play");
-    app.add_option("--level", o.level, "Start a mission straight away");
-    app.add_option("--rifle", o.rifle, "Rifle for --level");
+    app.add_flag("--autoplay", o.autoplay, "Let a bot play (not available yet)");
+    app.add_option("--level", o.level, "Start a mission straight away (not available yet)");
+    app.add_option("--rifle", o.rifle, "Rifle for --level (not available yet)");
     app.add_option("--width", o.width, "Window width");
     app.add_option("--height", o.height, "Window height");
     app.add_option("--launch", o.launch, "Launch number of a multi-launch scenario")->group("");
     CLI11_PARSE(app, argc, argv);
+    if (int refused = RefuseMissingFeatures(app)) return refused;
 
     if (!o.headless && std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen")
         o.offscreen = true;
@@ -163,7 +178,6 @@ int main(int argc, char** argv) {
         world.ShutdownSystems();
         return 2;
     }
-    if (o.autoplay && hooks.startAutoplay) hooks.startAutoplay();
 
     const bool render = !o.headless;
     const double fixedFrame = 1.0 / 60.0;

@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1
   libbullet-dev librecast-dev
   nlohmann-json3-dev libssl-dev libpugixml-dev libstb-dev libcli11-dev
+  python3
 )
 
 missing=()

@@ -52,13 +52,6 @@ World::~World() {
     objects_.clear();
 }
 
-std::vector<EngineSystem*>& World::systems() {
-    static std::vector<EngineSystem*> list;
-    list.clear();
-    for (auto& e : SystemRegistry()) list.push_back(e.system);
-    return list;
-}
-
 void World::StartupSystems(const EngineConfig& cfg) {
     config_ = cfg;
     for (auto& e : SystemRegistry()) e.system->Startup(cfg);
@@ -361,6 +354,16 @@ void World::DestroyNow(Object* o) {
         DestroyComponentNow(c);
 }
 
+// An OnDestroy may destroy more; the queue is drained until nothing new arrives.
+void World::DrainDestroyQueue() {
+    while (!destroyQueue_.empty()) {
+        std::vector<ObjectHandle> batch;
+        batch.swap(destroyQueue_);
+        for (const ObjectHandle& h : batch)
+            if (Object* o = h.get()) DestroyNow(o);
+    }
+}
+
 void World::CompactLists() {
     if (listsDirty_) {
         for (int i = 0; i < 3; ++i) {
@@ -408,12 +411,7 @@ void World::FlushEndOfFrame() {
             }
         }
     }
-    while (!destroyQueue_.empty()) {
-        std::vector<ObjectHandle> batch;
-        batch.swap(destroyQueue_);
-        for (const ObjectHandle& h : batch)
-            if (Object* o = h.get()) DestroyNow(o);
-    }
+    DrainDestroyQueue();
     if (scenePending_) PerformSceneSwitch();
     CompactLists();
 }
@@ -421,12 +419,7 @@ void World::FlushEndOfFrame() {
 void World::DestroyAll() {
     for (GameObject* go : objects_)
         if (!go->transform_->parent_) RequestDestroy(go, 0);
-    while (!destroyQueue_.empty()) {
-        std::vector<ObjectHandle> batch;
-        batch.swap(destroyQueue_);
-        for (const ObjectHandle& h : batch)
-            if (Object* o = h.get()) DestroyNow(o);
-    }
+    DrainDestroyQueue();
     delayed_.clear();
     Scheduler::Get().Clear();
     CompactLists();
@@ -479,12 +472,7 @@ bool World::LoadSceneNow(const std::string& name) {
     // Tear down everything that belongs to the old scene.
     for (GameObject* go : objects_)
         if (go->sceneIndex_ != -1 && !go->transform_->parent_) RequestDestroy(go, 0);
-    while (!destroyQueue_.empty()) {
-        std::vector<ObjectHandle> batch;
-        batch.swap(destroyQueue_);
-        for (const ObjectHandle& h : batch)
-            if (Object* o = h.get()) DestroyNow(o);
-    }
+    DrainDestroyQueue();
     delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const Delayed& d) { return !d.h.get(); }),
                    delayed_.end());
     CompactLists();
@@ -581,7 +569,8 @@ std::string World::StateHash() const {
         Vector3 p = go->transform()->localPosition();
         Quaternion q = go->transform()->localRotation();
         Vector3 s = go->transform()->localScale();
-        // Quantise so the hash ignores float noise below a micrometre.
+        // Quantise so the hash ignores float noise: positions and scales to a tenth of a
+        // millimetre (1e-4 units), rotation components to 1e-5.
         int32_t v[10] = {(int32_t)std::lround(p.x * 1e4), (int32_t)std::lround(p.y * 1e4),
                          (int32_t)std::lround(p.z * 1e4), (int32_t)std::lround(q.x * 1e5),
                          (int32_t)std::lround(q.y * 1e5), (int32_t)std::lround(q.z * 1e5),

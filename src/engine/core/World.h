@@ -51,8 +51,6 @@ public:
     /// Resets clocks and counters (tests, new runs).
     void ResetTime();
 
-    /// Engine systems in order.
-    std::vector<EngineSystem*>& systems();
     /// Calls Startup on every system.
     void StartupSystems(const EngineConfig& cfg);
     /// Calls Shutdown on every system, in reverse.
@@ -75,9 +73,6 @@ public:
     /// Index of the scene objects created now belong to.
     int activeSceneIndex() const { return activeSceneIndex_; }
 
-    /// Number of behaviours with an Update callback in the update list.
-    size_t updateCount() const { return lists_[0].size(); }
-
     /// A digest of every object's name, transform and active flag.
     std::string StateHash() const;
 
@@ -89,6 +84,7 @@ private:
     void AddToLists(Behaviour* b);
     void RemoveFromLists(Behaviour* b);
     void DestroyNow(Object* o);
+    void DrainDestroyQueue();
     void DestroyGameObjectNow(GameObject* go);
     void DestroyComponentNow(Component* c);
     void CompactLists();

@@ -1286,7 +1286,6 @@ void PhysicsWorld::DeliverEvents() {
     previous_.swap(next);
     if (events.empty()) return;
     const std::vector<PairRecord>& cur = current_;  // only the next step rebuilds it
-    ++delivering_;
     for (const PairEvent& ev : events) {
         PhysicsProxy* a = ev.rec.a;
         PhysicsProxy* b = ev.rec.b;
@@ -1331,7 +1330,6 @@ void PhysicsWorld::DeliverEvents() {
             });
         }
     }
-    --delivering_;
 }
 
 void PhysicsWorld::DeliverTriggerExitPairsOf(PhysicsProxy* p) {
@@ -1342,12 +1340,10 @@ void PhysicsWorld::DeliverTriggerExitPairsOf(PhysicsProxy* p) {
                                    [p](const PairRecord& r) { return r.a == p || r.b == p; }),
                     previous_.end());
     if (mine.empty()) return;
-    ++delivering_;
     for (const PairRecord& r : mine) {
         PhysicsProxy* other = r.a == p ? r.b : r.a;
         if (other->dead && other != p) continue;
         SendTrigger(TriggerKind::Exit, other, p);
         SendTrigger(TriggerKind::Exit, p, other);
     }
-    --delivering_;
 }

@@ -246,7 +246,6 @@ private:
     uint64_t pollFrame_ = UINT64_MAX;
     uint32_t collide_[32];
     Vector3 gravity_{0, -9.81f, 0};
-    int delivering_ = 0;
     friend struct PhysicsNearCallback;
 };
 
