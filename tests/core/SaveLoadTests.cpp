@@ -346,6 +346,115 @@ TEST_F(SaveLoadTest, FileIsPrettyPrintedUtf8InDeclarationOrder) {
     EXPECT_EQ(SaveData::Instance.players[0].Name, "Łucznik ✓");
 }
 
+// Saves already on players' devices, byte for byte. If the writer's layout (indent, number
+// forms, empty arrays, no trailing newline) or the digest ever drifts, every player's
+// progress would reset on the next update: these texts must load, verify and save back
+// unchanged.
+TEST_F(SaveLoadTest, KnownSaveTextsRoundTripByteForByte) {
+    SaveData played = PlayedRecord();
+    played.players[0].Name = "Łucznik ✓";
+    played.players[1].TextureLocked.clear();
+    struct Case {
+        const char* what;
+        SaveData record;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"first run", SaveData(), R"({
+    "Level": 1,
+    "Coins": 0,
+    "players": [],
+    "hashOfSaveData": "59827b4e4081955a4afcee4adfa1c2720d33e3edff0d89167f529bc82f7512fc",
+    "_music": true,
+    "_sound": true,
+    "_sensitivity": 2.5
+})"},
+        {"after some play", played, R"({
+    "Level": 4,
+    "Coins": 1250,
+    "players": [
+        {
+            "Name": "Łucznik ✓",
+            "MagizeUpdation": 2,
+            "BulletUpdation": 1,
+            "ScopeUpdation": 3,
+            "TextureLocked": [
+                false,
+                true,
+                true
+            ],
+            "damage": 40,
+            "range": 55,
+            "zoom": 12,
+            "mazine": 5,
+            "Locked": false,
+            "BulletTexturelocked": [
+                false,
+                true
+            ],
+            "BulletTextureEquiped": 1,
+            "gunTextureEquipped": 0
+        },
+        {
+            "Name": "Dragunov",
+            "MagizeUpdation": 2,
+            "BulletUpdation": 1,
+            "ScopeUpdation": 3,
+            "TextureLocked": [],
+            "damage": 40,
+            "range": 55,
+            "zoom": 12,
+            "mazine": 5,
+            "Locked": true,
+            "BulletTexturelocked": [
+                false,
+                true
+            ],
+            "BulletTextureEquiped": 1,
+            "gunTextureEquipped": 0
+        }
+    ],
+    "hashOfSaveData": "1281291004a20842eb5ac5225b89ef09179c4028cd6f6e4d75922fdfea7d006a",
+    "_music": false,
+    "_sound": true,
+    "_sensitivity": 0.1
+})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path(), c.text);
+        LogRecorder log;
+        LoadFresh();
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0) << log.Dump();
+        SaveData expected = c.record;
+        expected.hashOfSaveData = SaveData::Instance.hashOfSaveData;
+        EXPECT_EQ(SaveData::Instance, expected);
+        ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+        EXPECT_EQ(ReadFile(Path()), c.text);
+        EXPECT_EQ(Zarn_SaveLoad::ToJSON(SaveData::Instance), c.text);
+    }
+}
+
+TEST_F(SaveLoadTest, SensitivityIsWrittenInTheFloatsShortestForm) {
+    struct Case {
+        float value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {4.0f, "4.0"},         {0.3f, "0.3"},          {0.1f + 0.2f, "0.3"},
+        {1e-5f, "1e-05"},      {123456.7f, "123456.7"}, {1e20f, "1e+20"},
+        {-2.5f, "-2.5"},       {0.0f, "0.0"},          {3.4028235e38f, "3.4028235e+38"},
+        {1.17549435e-38f, "1.1754944e-38"}, {16777217.0f, "16777216.0"},
+    };
+    for (const Case& c : cases) {
+        SaveData d;
+        d._sensitivity = c.value;
+        EXPECT_NE(Zarn_SaveLoad::ToJSON(d).find(std::string("\"_sensitivity\": ") + c.written + "\n}"),
+                  std::string::npos)
+            << c.written;
+    }
+}
+
 TEST_F(SaveLoadTest, DeleteProgressRemovesOnlyTheFile) {
     SavePlayed();
     WriteFile(DataFile("prefs.json"), "{}");
