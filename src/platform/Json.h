@@ -82,6 +82,7 @@ public:
     JsonValue(float v);
     JsonValue(std::string v) : v_(json_detail::Box<std::string>(std::move(v))) {}
     JsonValue(const char* v) : JsonValue(std::string(v ? v : "")) {}
+    JsonValue(std::string_view v) : JsonValue(std::string(v)) {}
     /// An empty array.
     static JsonValue Array();
     /// An empty object.

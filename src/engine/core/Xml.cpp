@@ -124,8 +124,8 @@ std::vector<const XmlElement*> XmlElement::childrenNamed(std::string_view childN
 std::optional<XmlDocument> XmlDocument::Parse(std::string_view text, std::string* error) {
     pugi::xml_document doc;
     // As a fragment, so that text beside the root element is kept and can be reported.
-    pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_auto);
+    pugi::xml_parse_result result = doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_auto);
     std::string why;
     if (!result) {
         why = Where(text, result.offset) + ": " + result.description();

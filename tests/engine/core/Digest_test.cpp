@@ -1,7 +1,7 @@
 // SHA-256 against published test vectors, including bytes that are not text.
-#include <gtest/gtest.h>
-
 #include "platform/Digest.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -63,7 +63,8 @@ TEST(JsonValueTest, FaultsAreReportedWithWhereTheyAre) {
         std::string error;
         EXPECT_FALSE(JsonValue::Parse(c.text, &error).has_value());
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        EXPECT_EQ(error.find("[json.exception"), std::string::npos) << "no library tag in the message: " << error;
+        EXPECT_EQ(error.find("[json.exception"), std::string::npos)
+            << "no library tag in the message: " << error;
         EXPECT_FALSE(JsonValue::Parse(c.text).has_value()) << "no error text wanted: still a clean failure";
     }
 }
@@ -226,8 +227,10 @@ TEST(JsonValueTest, WriterLayout) {
               R"("whole":4.0,"nothing":null})");
     EXPECT_EQ(JsonValue(0.1f).Dump(), "0.1") << "not 0.10000000149011612";
     EXPECT_EQ(JsonValue((double)0.1f).Dump(), "0.10000000149011612");
-    EXPECT_EQ(JsonValue("bad \xff byte").Dump(), "\"bad \xEF\xBF\xBD byte\"") << "invalid UTF-8 becomes U+FFFD";
+    EXPECT_EQ(JsonValue("bad \xff byte").Dump(), "\"bad \xEF\xBF\xBD byte\"")
+        << "invalid UTF-8 becomes U+FFFD";
     EXPECT_EQ(JsonValue("tab\tquote\"").Dump(), R"("tab\tquote\"")");
+    EXPECT_EQ(JsonValue(std::string_view("view")), JsonValue(std::string("view")));
     EXPECT_EQ(JsonValue(1.0 / 0.0).Dump(), "null");
     EXPECT_EQ(ParseOk(doc.Dump(4)), doc) << "what the writer writes the parser reads back the same";
 }

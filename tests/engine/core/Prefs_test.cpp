@@ -1,5 +1,7 @@
 // The preferences store reaches the disk by itself: at the end of a frame that changed it,
 // and at shutdown. What a player set survives a restart; numbers it cannot hold read as absent.
+#include "platform/Prefs.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,7 +12,6 @@
 #include "engine/core/EngineContext.h"
 #include "engine/core/Json.h"
 #include "engine/core/World.h"
-#include "platform/Prefs.h"
 #include "support/EngineTest.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +101,8 @@ TEST_F(PrefsTest, AFailedWriteIsLoggedOnceAndTriedAgainOnTheNextChange) {
 }
 
 TEST_F(PrefsTest, NumbersBeyondTheRangeReadAsAbsentWithAWarning) {
-    std::ofstream(File()) << R"({"big": 10000000000, "below": -2147483649, "max": 2147483647, "min": -2147483648,
+    std::ofstream(File())
+        << R"({"big": 10000000000, "below": -2147483649, "max": 2147483647, "min": -2147483648,
                                  "floatBig": 1e10, "floatHuge": 1e300, "frac": 2.9, "name": "Ada"})";
     Restart();
     struct Case {
@@ -110,8 +112,8 @@ TEST_F(PrefsTest, NumbersBeyondTheRangeReadAsAbsentWithAWarning) {
         bool warns;
     };
     const Case cases[] = {
-        {"big", false, 7, true},       {"below", false, 7, true},    {"max", true, INT_MAX, false},
-        {"min", true, INT_MIN, false}, {"floatBig", true, 7, true},  {"frac", true, 2, false},
+        {"big", false, 7, true},       {"below", false, 7, true},   {"max", true, INT_MAX, false},
+        {"min", true, INT_MIN, false}, {"floatBig", true, 7, true}, {"frac", true, 2, false},
         {"name", true, 7, false},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,12 @@
 // The XML reader on a small game list of the kind the cross-promotion screens read, and on
 // the faults a downloaded or hand-edited list can have.
+#include "platform/Xml.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "platform/Xml.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -42,7 +42,8 @@ TEST(XmlTest, ReadsAGameList) {
     EXPECT_EQ(list[0]->attribute("featured"), std::nullopt);
     EXPECT_EQ(list[1]->attribute("featured"), "true");
     ASSERT_NE(list[0]->child("url"), nullptr);
-    EXPECT_EQ(list[0]->child("url")->text, "https://play.google.com/store/apps/details?id=com.zarn.longshot&hl=en");
+    EXPECT_EQ(list[0]->child("url")->text,
+              "https://play.google.com/store/apps/details?id=com.zarn.longshot&hl=en");
     EXPECT_EQ(list[1]->child("title")->text, "Rally <Night> ✓");
     EXPECT_EQ(list[1]->child("url")->text, "https://example.com/?a=1&b=2") << "CDATA is text";
     EXPECT_EQ(list[0]->child("icon"), nullptr) << "an attribute is not a child";
@@ -72,12 +73,14 @@ TEST(XmlTest, MalformedDocumentsAreReportedWithWhere) {
         {"text beside the root", "<games/>\nstray", "line 2, column 1: text outside the root element"},
         {"empty", "", "no root element"},
         {"only a comment", "<!-- nothing -->", "no root element"},
-        {"too deep", [] {
+        {"too deep",
+         [] {
              std::string t;
              for (int i = 0; i < 65; ++i) t += "<a>";
              for (int i = 0; i < 65; ++i) t += "</a>";
              return t;
-         }(), "nested deeper than 64 levels"},
+         }(),
+         "nested deeper than 64 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,8 +97,9 @@ TEST(XmlTest, MalformedDocumentsAreReportedWithWhere) {
 
 TEST(XmlTest, ExternalEntitiesAreNeverFetched) {
     // A document asking for a file's contents gets the reference as written, never the file.
-    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE g [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>\n"
-                             "<g>&x;</g>";
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE g [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>\n"
+        "<g>&x;</g>";
     std::string error;
     auto doc = XmlDocument::Parse(text, &error);
     ASSERT_TRUE(doc.has_value()) << error;
