@@ -1,29 +1,18 @@
 #include "core/Zarn_SaveLoad.h"
 
-#include <openssl/evp.h>
-
-#include <algorithm>
-#include <cfloat>
-#include <charconv>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <system_error>
 
-#include "platform/Files.h"
 #include "core/SaveData.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
+#include "platform/Digest.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
 
 namespace fs = std::filesystem;
-using ordered_json = nlohmann::ordered_json;
 
 namespace {
 
@@ -31,63 +20,36 @@ constexpr const char* kFileName = "SavedGame.json";
 constexpr int kIndent = 4;
 // Far above any real save (a few kilobytes); a bigger file is not ours and is not read.
 constexpr std::uintmax_t kMaxFileBytes = 8u << 20;
-// The save file nests three levels deep; anything past this is garbage, and rejecting it
-// before parsing keeps a hostile file from exhausting the parser.
+// The save file nests four levels deep; anything past this is garbage.
 constexpr int kMaxDepth = 32;
 
-int NestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}') --depth;
-    }
-    return deepest;
-}
-
-// A float goes out as the shortest decimal that reads back as the same float ("2.5",
-// "0.1"), not as the widened double ("0.10000000149011612"): the file stays readable and
-// the digest text does not depend on float-to-double noise.
-ordered_json FloatValue(float v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    *res.ptr = '\0';
-    return ordered_json(std::strtod(buf, nullptr));
-}
-
-ordered_json BoolArray(const std::vector<bool>& v) {
-    ordered_json a = ordered_json::array();
-    for (bool b : v) a.push_back(b);
+JsonValue BoolArray(const std::vector<bool>& v) {
+    JsonValue a = JsonValue::Array();
+    for (bool b : v) a.Push(b);
     return a;
 }
 
-ordered_json PlayerToJSON(const PlayerSaveableAttributes& p) {
-    ordered_json j = ordered_json::object();
-    j["Name"] = p.Name;
-    j["MagizeUpdation"] = p.MagizeUpdation;
-    j["BulletUpdation"] = p.BulletUpdation;
-    j["ScopeUpdation"] = p.ScopeUpdation;
-    j["TextureLocked"] = BoolArray(p.TextureLocked);
-    j["damage"] = p.damage;
-    j["range"] = p.range;
-    j["zoom"] = p.zoom;
-    j["mazine"] = p.mazine;
-    j["Locked"] = p.Locked;
-    j["BulletTexturelocked"] = BoolArray(p.BulletTexturelocked);
-    j["BulletTextureEquiped"] = p.BulletTextureEquiped;
-    j["gunTextureEquipped"] = p.gunTextureEquipped;
+JsonValue PlayerToJSON(const PlayerSaveableAttributes& p) {
+    JsonValue j = JsonValue::Object();
+    j.Set("Name", p.Name);
+    j.Set("MagizeUpdation", p.MagizeUpdation);
+    j.Set("BulletUpdation", p.BulletUpdation);
+    j.Set("ScopeUpdation", p.ScopeUpdation);
+    j.Set("TextureLocked", BoolArray(p.TextureLocked));
+    j.Set("damage", p.damage);
+    j.Set("range", p.range);
+    j.Set("zoom", p.zoom);
+    j.Set("mazine", p.mazine);
+    j.Set("Locked", p.Locked);
+    j.Set("BulletTexturelocked", BoolArray(p.BulletTexturelocked));
+    j.Set("BulletTextureEquiped", p.BulletTextureEquiped);
+    j.Set("gunTextureEquipped", p.gunTextureEquipped);
     return j;
 }
 
-// Strict readers: a member of the wrong JSON type makes the whole file unusable, the same
-// as a broken digest. Each reader leaves the target alone when the member is absent.
+// Strict readers for the progress: a member of the wrong JSON type makes the whole file
+// unusable, the same as a broken digest. Each reader leaves the target alone when the
+// member is absent.
 struct Reader {
     std::string error;
 
@@ -95,60 +57,34 @@ struct Reader {
         error = "member \"" + where + "\" is not " + expected;
         return false;
     }
-    bool Int(const ordered_json& obj, const char* key, int& out, const std::string& where) {
-        auto it = obj.find(key);
-        if (it == obj.end()) return true;
-        if (it->is_number_unsigned()) {
-            auto v = it->get<uint64_t>();
-            if (v > (uint64_t)INT_MAX) return Fail(where + key, "an integer in range");
-            out = (int)v;
-            return true;
-        }
-        if (it->is_number_integer()) {
-            auto v = it->get<int64_t>();
-            if (v < INT_MIN || v > INT_MAX) return Fail(where + key, "an integer in range");
-            out = (int)v;
-            return true;
-        }
-        return Fail(where + key, "an integer");
+    bool Check(JsonRead r, const std::string& where, const char* expected, const char* inRange = nullptr) {
+        if (r == JsonRead::Ok || r == JsonRead::Missing) return true;
+        return Fail(where, r == JsonRead::OutOfRange && inRange ? inRange : expected);
     }
-    bool Float(const ordered_json& obj, const char* key, float& out, const std::string& where) {
-        auto it = obj.find(key);
-        if (it == obj.end()) return true;
-        if (!it->is_number()) return Fail(where + key, "a number");
-        double v = it->get<double>();
-        if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return Fail(where + key, "a number in range");
-        out = (float)v;
-        return true;
+    bool Int(const JsonValue& obj, const char* key, int& out, const std::string& where) {
+        return Check(obj.ReadInt(key, out), where + key, "an integer", "an integer in range");
     }
-    bool Bool(const ordered_json& obj, const char* key, bool& out, const std::string& where) {
-        auto it = obj.find(key);
-        if (it == obj.end()) return true;
-        if (!it->is_boolean()) return Fail(where + key, "true or false");
-        out = it->get<bool>();
-        return true;
+    bool Bool(const JsonValue& obj, const char* key, bool& out, const std::string& where) {
+        return Check(obj.ReadBool(key, out), where + key, "true or false");
     }
-    bool String(const ordered_json& obj, const char* key, std::string& out, const std::string& where) {
-        auto it = obj.find(key);
-        if (it == obj.end()) return true;
-        if (!it->is_string()) return Fail(where + key, "a text");
-        out = it->get<std::string>();
-        return true;
+    bool String(const JsonValue& obj, const char* key, std::string& out, const std::string& where) {
+        return Check(obj.ReadString(key, out), where + key, "a text");
     }
-    bool BoolArray(const ordered_json& obj, const char* key, std::vector<bool>& out, const std::string& where) {
-        auto it = obj.find(key);
-        if (it == obj.end()) return true;
-        if (!it->is_array()) return Fail(where + key, "an array of true/false");
+    bool BoolArray(const JsonValue& obj, const char* key, std::vector<bool>& out, const std::string& where) {
+        const JsonValue* list = obj.Find(key);
+        if (!list) return true;
+        if (!list->isArray()) return Fail(where + key, "an array of true/false");
         std::vector<bool> values;
-        for (const auto& e : *it) {
-            if (!e.is_boolean()) return Fail(where + key, "an array of true/false");
-            values.push_back(e.get<bool>());
+        for (const JsonValue& e : list->items()) {
+            bool b = false;
+            if (e.AsBool(b) != JsonRead::Ok) return Fail(where + key, "an array of true/false");
+            values.push_back(b);
         }
         out = std::move(values);
         return true;
     }
-    bool Player(const ordered_json& j, PlayerSaveableAttributes& p, const std::string& where) {
-        if (!j.is_object()) return Fail(where.substr(0, where.size() - 1), "an object");
+    bool Player(const JsonValue& j, PlayerSaveableAttributes& p, const std::string& where) {
+        if (!j.isObject()) return Fail(where.substr(0, where.size() - 1), "an object");
         return String(j, "Name", p.Name, where) && Int(j, "MagizeUpdation", p.MagizeUpdation, where) &&
                Int(j, "BulletUpdation", p.BulletUpdation, where) && Int(j, "ScopeUpdation", p.ScopeUpdation, where) &&
                BoolArray(j, "TextureLocked", p.TextureLocked, where) && Int(j, "damage", p.damage, where) &&
@@ -157,36 +93,69 @@ struct Reader {
                Int(j, "BulletTextureEquiped", p.BulletTextureEquiped, where) &&
                Int(j, "gunTextureEquipped", p.gunTextureEquipped, where);
     }
-    bool Players(const ordered_json& obj, std::vector<PlayerSaveableAttributes>& out) {
-        auto it = obj.find("players");
-        if (it == obj.end()) return true;
-        if (!it->is_array()) return Fail("players", "an array");
-        std::vector<PlayerSaveableAttributes> list;
-        for (size_t i = 0; i < it->size(); ++i) {
+    bool Players(const JsonValue& obj, std::vector<PlayerSaveableAttributes>& out) {
+        const JsonValue* list = obj.Find("players");
+        if (!list) return true;
+        if (!list->isArray()) return Fail("players", "an array");
+        std::vector<PlayerSaveableAttributes> records;
+        for (size_t i = 0; i < list->size(); ++i) {
             PlayerSaveableAttributes p;  // members missing from an entry keep the record's defaults
-            if (!Player((*it)[i], p, "players[" + std::to_string(i) + "].")) return false;
-            list.push_back(std::move(p));
+            if (!Player(*list->At(i), p, "players[" + std::to_string(i) + "].")) return false;
+            records.push_back(std::move(p));
         }
-        out = std::move(list);
+        out = std::move(records);
         return true;
     }
 };
 
+std::string SettingText(bool v) { return v ? "true" : "false"; }
+std::string SettingText(float v) { return JsonValue(v).Dump(); }
+
+// The settings are not under the digest, so a hand-edited setting of the wrong type costs
+// only that setting: it falls back to its default and the progress stays.
+template <class T>
+void ReadSetting(const JsonValue& obj, const char* key, T& out, T fallback,
+                 JsonRead (JsonValue::*read)(std::string_view, T&) const, const char* expected) {
+    JsonRead r = (obj.*read)(key, out);
+    if (r == JsonRead::Ok || r == JsonRead::Missing) return;
+    out = fallback;
+    Debug::LogWarning(std::string("Save file setting \"") + key + "\" is not " + expected + ", using its default " +
+                      SettingText(fallback));
+}
+
+// Reads with the C library: a folder or a device under the file's name is reported, never
+// thrown at the game as a stream failure.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) {
     std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() != fs::file_type::regular) {
+        error = status.type() == fs::file_type::directory   ? "it is a folder, not a file"
+                : status.type() == fs::file_type::not_found ? "it links to nothing"
+                                                            : "not a regular file";
+        return std::nullopt;
+    }
     auto size = fs::file_size(path, ec);
     if (!ec && size > kMaxFileBytes) {
         error = "the file is too large (" + std::to_string(size) + " bytes)";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
         error = "cannot open the file";
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::string text;
+    char buf[16384];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kMaxFileBytes) text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
         error = "cannot read the file";
+        return std::nullopt;
+    }
+    if (text.size() > kMaxFileBytes) {
+        error = "the file is too large";
         return std::nullopt;
     }
     return text;
@@ -231,58 +200,46 @@ SaveData Zarn_SaveLoad::SaveObjectCreator() { return ProgressOnly(SaveData::Inst
 std::string Zarn_SaveLoad::SaveObjectJSON() { return ToJSON(SaveObjectCreator()); }
 
 std::string Zarn_SaveLoad::HashGenerator(const std::string& saveContent) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(saveContent.data(), saveContent.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-        // Without a digest every load would reset the player; make the cause loud.
-        Debug::LogError("SHA-256 digest failed in the crypto library");
-        return {};
-    }
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 0xF]);
-    }
-    return out;
+    std::string digest = Digest::Sha256Hex(saveContent);
+    // Without a digest every load would reset the player; make the cause loud.
+    if (digest.empty()) Debug::LogError("SHA-256 digest failed in the crypto library");
+    return digest;
 }
 
 std::string Zarn_SaveLoad::ToJSON(const SaveData& d) {
-    ordered_json j = ordered_json::object();
-    j["Level"] = d.Level;
-    j["Coins"] = d.Coins;
-    ordered_json players = ordered_json::array();
-    for (const auto& p : d.players) players.push_back(PlayerToJSON(p));
-    j["players"] = std::move(players);
-    j["hashOfSaveData"] = d.hashOfSaveData;
-    j["_music"] = d._music;
-    j["_sound"] = d._sound;
-    j["_sensitivity"] = FloatValue(d._sensitivity);
-    // Texts are written as the UTF-8 they hold; an invalid byte becomes U+FFFD rather than
-    // an exception half way through a save.
-    return j.dump(kIndent, ' ', false, ordered_json::error_handler_t::replace);
+    JsonValue j = JsonValue::Object();
+    j.Set("Level", d.Level);
+    j.Set("Coins", d.Coins);
+    JsonValue players = JsonValue::Array();
+    for (const auto& p : d.players) players.Push(PlayerToJSON(p));
+    j.Set("players", std::move(players));
+    j.Set("hashOfSaveData", d.hashOfSaveData);
+    j.Set("_music", d._music);
+    j.Set("_sound", d._sound);
+    j.Set("_sensitivity", d._sensitivity);
+    return j.Dump(kIndent);
 }
 
 bool Zarn_SaveLoad::FromJSON(const std::string& text, SaveData& data, std::string* error) {
-    if (NestingDepth(text) > kMaxDepth) {
-        if (error) *error = "nested too deeply";
-        return false;
-    }
-    ordered_json j = ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+    std::string parseError;
+    std::optional<JsonValue> doc = JsonValue::Parse(text, &parseError, kMaxDepth);
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
-    if (j.is_discarded()) return fail("not valid JSON");
-    if (!j.is_object()) return fail("not a JSON object");
+    if (!doc) return fail("not valid JSON (" + parseError + ")");
+    if (!doc->isObject()) return fail("not a JSON object");
+    const JsonValue& j = *doc;
     SaveData result = data;
     Reader r;
     bool ok = r.Int(j, "Level", result.Level, "") && r.Int(j, "Coins", result.Coins, "") &&
-              r.Players(j, result.players) && r.String(j, "hashOfSaveData", result.hashOfSaveData, "") &&
-              r.Bool(j, "_music", result._music, "") && r.Bool(j, "_sound", result._sound, "") &&
-              r.Float(j, "_sensitivity", result._sensitivity, "");
+              r.Players(j, result.players) && r.String(j, "hashOfSaveData", result.hashOfSaveData, "");
     if (!ok) return fail(r.error);
+    const SaveData defaults;
+    ReadSetting(j, "_music", result._music, defaults._music, &JsonValue::ReadBool, "true or false");
+    ReadSetting(j, "_sound", result._sound, defaults._sound, &JsonValue::ReadBool, "true or false");
+    ReadSetting(j, "_sensitivity", result._sensitivity, defaults._sensitivity, &JsonValue::ReadFloat,
+                "a number in the float range");
     data = std::move(result);
     return true;
 }

@@ -31,7 +31,8 @@ public:
     /// in declaration order).
     static std::string ToJSON(const SaveData& data);
     /// Reads JSON text over data: members present overwrite fields, absent ones keep their
-    /// values. False (data untouched, reason in error) for invalid JSON or a member of the
-    /// wrong JSON type.
+    /// values. False (data untouched, reason in error) for invalid JSON or a progress member
+    /// of the wrong JSON type. A setting of the wrong type (not under the digest) takes its
+    /// default instead, with a warning.
     static bool FromJSON(const std::string& text, SaveData& data, std::string* error = nullptr);
 };

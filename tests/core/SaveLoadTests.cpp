@@ -204,8 +204,9 @@ TEST_F(SaveLoadTest, MissingMembersKeepTheirDefaultsAndTakePartInTheCheck) {
             EXPECT_EQ(SaveData::Instance.Coins, c.coins);
             EXPECT_EQ(SaveData::Instance.players.size(), 2u);
         }
-        if (std::string(c.member) == "_sensitivity" && !c.expectReset)
+        if (std::string(c.member) == "_sensitivity" && !c.expectReset) {
             EXPECT_FLOAT_EQ(SaveData::Instance._sensitivity, 2.5f);
+        }
     }
 }
 
@@ -233,9 +234,6 @@ TEST_F(SaveLoadTest, UnusableFileIsKeptAsideAndProgressReset) {
         {"coins as text", withMember("Coins", "1250")},
         {"level as a fraction", withMember("Level", 4.5)},
         {"level beyond int", withMember("Level", 10000000000LL)},
-        {"music as text", withMember("_music", "false")},
-        {"sensitivity as text", withMember("_sensitivity", "fast")},
-        {"sensitivity beyond float", withMember("_sensitivity", 1e300)},
         {"digest as number", withMember("hashOfSaveData", 12)},
         {"players as object", withMember("players", ordered_json::object())},
         {"rifle as number", withMember("players", ordered_json::array({7}))},
@@ -256,6 +254,108 @@ TEST_F(SaveLoadTest, UnusableFileIsKeptAsideAndProgressReset) {
         EXPECT_EQ(ReadFile(Zarn_SaveLoad::GetBadFilePath()), c.text) << "the unusable file must be kept byte for byte";
         ExpectFreshFileThatVerifies();
     }
+}
+
+TEST_F(SaveLoadTest, WrongTypedSettingFallsBackToItsDefaultAndKeepsTheProgress) {
+    struct Case {
+        const char* member;
+        ordered_json value;
+        const char* warning;
+    };
+    const char* notBool = "is not true or false, using its default true";
+    const char* notFloat = "is not a number in the float range, using its default 2.5";
+    const Case cases[] = {
+        {"_music", 0, notBool},
+        {"_music", "false", notBool},
+        {"_sound", nullptr, notBool},
+        {"_sensitivity", "fast", notFloat},
+        {"_sensitivity", 1e300, notFloat},
+        {"_sensitivity", ordered_json::array({1.5}), notFloat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " = " + c.value.dump());
+        fs::remove(Zarn_SaveLoad::GetBadFilePath());
+        SavePlayed();
+        EditFile([&](ordered_json& j) { j[c.member] = c.value; });
+        LogRecorder log;
+        LoadFresh();
+        auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 2u) << log.Dump();
+        EXPECT_EQ(lines[0], std::make_pair(LogLevel::Warning,
+                                           "Save file setting \"" + std::string(c.member) + "\" " + c.warning));
+        EXPECT_EQ(lines[1], std::make_pair(LogLevel::Info, "Game Load Successful --> " + Path()));
+        EXPECT_FALSE(fs::exists(Zarn_SaveLoad::GetBadFilePath())) << "a usable file is not kept aside";
+
+        const SaveData played = PlayedRecord();
+        EXPECT_EQ(SaveData::Instance.Level, played.Level);
+        EXPECT_EQ(SaveData::Instance.Coins, played.Coins);
+        EXPECT_EQ(SaveData::Instance.players, played.players);
+        // The bad setting takes its default; the others keep what was saved.
+        const std::string m = c.member;
+        EXPECT_EQ(SaveData::Instance._music, m == "_music" ? true : played._music);
+        EXPECT_EQ(SaveData::Instance._sound, m == "_sound" ? true : played._sound);
+        EXPECT_FLOAT_EQ(SaveData::Instance._sensitivity, m == "_sensitivity" ? 2.5f : played._sensitivity);
+
+        // The next save writes the default back, and that file loads without a word.
+        ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+        LogRecorder again;
+        LoadFresh();
+        EXPECT_EQ(again.Count(LogLevel::Warning), 0) << again.Dump();
+        EXPECT_EQ(SaveData::Instance.Coins, played.Coins);
+    }
+}
+
+TEST_F(SaveLoadTest, WrongTypedSettingInATamperedFileStillResets) {
+    SavePlayed();
+    EditFile([](ordered_json& j) {
+        j["_music"] = 0;
+        j["Coins"] = 999999;
+    });
+    LogRecorder log;
+    LoadFresh();
+    EXPECT_EQ(log.Count(LogLevel::Warning, kTamperWarning), 1) << log.Dump();
+    ExpectDefaults(SaveData::Instance);
+}
+
+// A folder under the save file's name (a user's mistake, a broken sync tool) cannot be read:
+// it is handled like an unreadable file and the game goes on.
+TEST_F(SaveLoadTest, AFolderInPlaceOfTheFileIsKeptAsideAndTheGameRuns) {
+    fs::create_directories(Path());
+    WriteFile(Path() + "/notes.txt", "mine");
+    LogRecorder log;
+    LoadFresh();
+    ExpectDefaults(SaveData::Instance);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "it is a folder, not a file) kept as " + Zarn_SaveLoad::GetBadFilePath()),
+              1)
+        << log.Dump();
+    EXPECT_EQ(log.Count(LogLevel::Warning, kTamperWarning), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Game Load Successful --> " + Path()), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Dump();
+    EXPECT_EQ(ReadFile(Zarn_SaveLoad::GetBadFilePath() + "/notes.txt"), "mine") << "the folder is kept whole";
+    EXPECT_TRUE(fs::is_regular_file(Path()));
+    ExpectFreshFileThatVerifies();
+}
+
+TEST_F(SaveLoadTest, AFolderThatCannotBeKeptAsideIsLoggedAndTheGameStillRuns) {
+    fs::create_directories(Path());
+    WriteFile(Path() + "/notes.txt", "mine");
+    // The place it would move to is taken by a folder with something in it.
+    fs::create_directories(Zarn_SaveLoad::GetBadFilePath());
+    WriteFile(Zarn_SaveLoad::GetBadFilePath() + "/older.txt", "older");
+    LogRecorder log;
+    LoadFresh();
+    ExpectDefaults(SaveData::Instance);
+    EXPECT_EQ(log.Count(LogLevel::Error, "could not be kept as " + Zarn_SaveLoad::GetBadFilePath()), 1) << log.Dump();
+    EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Game Load Successful --> " + Path()), 1);
+    EXPECT_EQ(ReadFile(Path() + "/notes.txt"), "mine") << "nothing of the player's is deleted";
+    EXPECT_EQ(ReadFile(Zarn_SaveLoad::GetBadFilePath() + "/older.txt"), "older");
+
+    // Later saves keep failing the same clean way.
+    SaveData::Instance.Coins = 10;
+    log.Clear();
+    EXPECT_FALSE(Zarn_SaveLoad::SaveProgress());
+    EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
 }
 
 TEST_F(SaveLoadTest, TwoSavesInARowWriteIdenticalFiles) {
@@ -344,6 +444,115 @@ TEST_F(SaveLoadTest, FileIsPrettyPrintedUtf8InDeclarationOrder) {
     LoadFresh();
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
     EXPECT_EQ(SaveData::Instance.players[0].Name, "Łucznik ✓");
+}
+
+// Saves already on players' devices, byte for byte. If the writer's layout (indent, number
+// forms, empty arrays, no trailing newline) or the digest ever drifts, every player's
+// progress would reset on the next update: these texts must load, verify and save back
+// unchanged.
+TEST_F(SaveLoadTest, KnownSaveTextsRoundTripByteForByte) {
+    SaveData played = PlayedRecord();
+    played.players[0].Name = "Łucznik ✓";
+    played.players[1].TextureLocked.clear();
+    struct Case {
+        const char* what;
+        SaveData record;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"first run", SaveData(), R"({
+    "Level": 1,
+    "Coins": 0,
+    "players": [],
+    "hashOfSaveData": "59827b4e4081955a4afcee4adfa1c2720d33e3edff0d89167f529bc82f7512fc",
+    "_music": true,
+    "_sound": true,
+    "_sensitivity": 2.5
+})"},
+        {"after some play", played, R"({
+    "Level": 4,
+    "Coins": 1250,
+    "players": [
+        {
+            "Name": "Łucznik ✓",
+            "MagizeUpdation": 2,
+            "BulletUpdation": 1,
+            "ScopeUpdation": 3,
+            "TextureLocked": [
+                false,
+                true,
+                true
+            ],
+            "damage": 40,
+            "range": 55,
+            "zoom": 12,
+            "mazine": 5,
+            "Locked": false,
+            "BulletTexturelocked": [
+                false,
+                true
+            ],
+            "BulletTextureEquiped": 1,
+            "gunTextureEquipped": 0
+        },
+        {
+            "Name": "Dragunov",
+            "MagizeUpdation": 2,
+            "BulletUpdation": 1,
+            "ScopeUpdation": 3,
+            "TextureLocked": [],
+            "damage": 40,
+            "range": 55,
+            "zoom": 12,
+            "mazine": 5,
+            "Locked": true,
+            "BulletTexturelocked": [
+                false,
+                true
+            ],
+            "BulletTextureEquiped": 1,
+            "gunTextureEquipped": 0
+        }
+    ],
+    "hashOfSaveData": "1281291004a20842eb5ac5225b89ef09179c4028cd6f6e4d75922fdfea7d006a",
+    "_music": false,
+    "_sound": true,
+    "_sensitivity": 0.1
+})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path(), c.text);
+        LogRecorder log;
+        LoadFresh();
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0) << log.Dump();
+        SaveData expected = c.record;
+        expected.hashOfSaveData = SaveData::Instance.hashOfSaveData;
+        EXPECT_EQ(SaveData::Instance, expected);
+        ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+        EXPECT_EQ(ReadFile(Path()), c.text);
+        EXPECT_EQ(Zarn_SaveLoad::ToJSON(SaveData::Instance), c.text);
+    }
+}
+
+TEST_F(SaveLoadTest, SensitivityIsWrittenInTheFloatsShortestForm) {
+    struct Case {
+        float value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {4.0f, "4.0"},         {0.3f, "0.3"},          {0.1f + 0.2f, "0.3"},
+        {1e-5f, "1e-05"},      {123456.7f, "123456.7"}, {1e20f, "1e+20"},
+        {-2.5f, "-2.5"},       {0.0f, "0.0"},          {3.4028235e38f, "3.4028235e+38"},
+        {1.17549435e-38f, "1.1754944e-38"}, {16777217.0f, "16777216.0"},
+    };
+    for (const Case& c : cases) {
+        SaveData d;
+        d._sensitivity = c.value;
+        EXPECT_NE(Zarn_SaveLoad::ToJSON(d).find(std::string("\"_sensitivity\": ") + c.written + "\n}"),
+                  std::string::npos)
+            << c.written;
+    }
 }
 
 TEST_F(SaveLoadTest, DeleteProgressRemovesOnlyTheFile) {

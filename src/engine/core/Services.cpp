@@ -4,17 +4,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
 #include "engine/Assets.h"
+#include "engine/EngineSystem.h"
 #include "engine/InputEvents.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Json.h"
@@ -330,12 +335,34 @@ namespace {
 struct PrefsState {
     bool loaded = false;
     nlohmann::json data = nlohmann::json::object();
+    bool flushPending = false;  // changed since the last end-of-frame write
+    bool unsaved = false;       // changed since the last successful write
+    std::set<std::string> warned;
 };
 PrefsState& P() {
     static PrefsState s;
     return s;
 }
 std::string PrefsPath() { return Application::persistentDataPath() + "/prefs.json"; }
+
+// An integer no SetInt can have written (beyond the int range) is a hand edit or another
+// writer's: it is dropped at load, so the key reads as absent, rather than wrapped.
+void DropOutOfRangeIntegers(nlohmann::json& data) {
+    for (auto it = data.begin(); it != data.end();) {
+        const bool tooBig = it->is_number_unsigned() ? it->get<uint64_t>() > (uint64_t)INT_MAX
+                            : it->is_number_integer()
+                                ? it->get<int64_t>() < INT_MIN || it->get<int64_t>() > INT_MAX
+                                : false;
+        if (tooBig) {
+            Debug::LogWarning("Preference \"" + it.key() + "\" holds " + it->dump() +
+                              ", beyond the integer range; it is ignored");
+            it = data.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 nlohmann::json& PrefsData() {
     PrefsState& s = P();
     if (!s.loaded) {
@@ -349,45 +376,98 @@ nlohmann::json& PrefsData() {
             else
                 Debug::LogWarning("Preferences file unreadable, starting empty: " + PrefsPath());
         }
+        DropOutOfRangeIntegers(s.data);
     }
     return s.data;
 }
+
+// A number the asked type cannot hold reads as the fallback, with one warning per key.
+bool FitsOrWarn(std::string_view key, const nlohmann::json& value, double low, double high, const char* type) {
+    double v = value.get<double>();
+    if (std::isfinite(v) && v >= low && v <= high) return true;
+    PrefsState& s = P();
+    if (s.warned.insert(std::string(key)).second)
+        Debug::LogWarning("Preference \"" + std::string(key) + "\" holds " + value.dump() + ", beyond the " + type +
+                          " range; it reads as absent");
+    return false;
+}
+
+void Change(std::string_view key, nlohmann::json value) {
+    auto& d = PrefsData();
+    std::string k(key);
+    auto it = d.find(k);
+    if (it != d.end() && *it == value) return;  // the same value again is no change to write
+    d[k] = std::move(value);
+    P().flushPending = P().unsaved = true;
+}
+
+void MarkChanged() { P().flushPending = P().unsaved = true; }
+
+// Writes the preferences at the end of any frame that changed them, and at shutdown if the
+// last write failed or came after the last frame.
+class PrefsWriter : public EngineSystem {
+public:
+    const char* systemName() const override { return "Prefs"; }
+    void EndFrame() override {
+        if (!P().flushPending) return;
+        P().flushPending = false;  // a failed write is logged once and retried on the next change
+        Prefs::Save();
+    }
+    void Shutdown() override {
+        if (P().unsaved) Prefs::Save();
+    }
+};
+PrefsWriter g_prefsWriter;
+// Last in every frame, so a change made anywhere in the frame is written by it.
+const bool kPrefsWriterRegistered = RegisterEngineSystem(&g_prefsWriter, SystemOrder::Render + 10);
 }  // namespace
 
 int Prefs::GetInt(std::string_view key, int fallback) {
     auto& d = PrefsData();
     auto it = d.find(std::string(key));
-    return it != d.end() && it->is_number() ? it->get<int>() : fallback;
+    if (it == d.end() || !it->is_number()) return fallback;
+    if (it->is_number_float() && !FitsOrWarn(key, *it, INT_MIN, INT_MAX, "integer")) return fallback;
+    return it->get<int>();
 }
-void Prefs::SetInt(std::string_view key, int value) { PrefsData()[std::string(key)] = value; }
+void Prefs::SetInt(std::string_view key, int value) { Change(key, value); }
 float Prefs::GetFloat(std::string_view key, float fallback) {
     auto& d = PrefsData();
     auto it = d.find(std::string(key));
-    return it != d.end() && it->is_number() ? it->get<float>() : fallback;
+    if (it == d.end() || !it->is_number()) return fallback;
+    if (!FitsOrWarn(key, *it, -FLT_MAX, FLT_MAX, "float")) return fallback;
+    return it->get<float>();
 }
-void Prefs::SetFloat(std::string_view key, float value) { PrefsData()[std::string(key)] = value; }
+void Prefs::SetFloat(std::string_view key, float value) { Change(key, value); }
 std::string Prefs::GetString(std::string_view key, std::string_view fallback) {
     auto& d = PrefsData();
     auto it = d.find(std::string(key));
     return it != d.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
 }
-void Prefs::SetString(std::string_view key, std::string_view value) {
-    PrefsData()[std::string(key)] = std::string(value);
-}
+void Prefs::SetString(std::string_view key, std::string_view value) { Change(key, std::string(value)); }
 bool Prefs::HasKey(std::string_view key) { return PrefsData().contains(std::string(key)); }
-void Prefs::DeleteKey(std::string_view key) { PrefsData().erase(std::string(key)); }
-void Prefs::DeleteAll() { PrefsData() = nlohmann::json::object(); }
+void Prefs::DeleteKey(std::string_view key) {
+    if (PrefsData().erase(std::string(key))) MarkChanged();
+}
+void Prefs::DeleteAll() {
+    if (PrefsData().empty()) return;
+    PrefsData() = nlohmann::json::object();
+    MarkChanged();
+}
 bool Prefs::Save() {
     std::string err;
     if (!WriteFileAtomically(PrefsPath(), PrefsData().dump(2) + "\n", err)) {
         Debug::LogError("Cannot save preferences: " + err);
         return false;
     }
+    P().flushPending = P().unsaved = false;
     return true;
 }
 void Prefs::Reload() {
-    P().loaded = false;
-    P().data = nlohmann::json::object();
+    PrefsState& s = P();
+    s.loaded = false;
+    s.data = nlohmann::json::object();
+    s.flushPending = s.unsaved = false;
+    s.warned.clear();
 }
 
 // ---- SceneManager ----

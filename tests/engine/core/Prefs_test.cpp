@@ -1,0 +1,137 @@
+// The preferences store reaches the disk by itself: at the end of a frame that changed it,
+// and at shutdown. What a player set survives a restart; numbers it cannot hold read as absent.
+#include "platform/Prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/EngineContext.h"
+#include "engine/core/Json.h"
+#include "engine/core/World.h"
+#include "support/EngineTest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class PrefsTest : public EngineTest {
+protected:
+    std::string File() const { return dataDir + "/prefs.json"; }
+    // A new process starting on the same data folder.
+    void Restart() { EngineContext::Configure(dataDir, EngineContext::Get().contentDir); }
+    int Count(const std::string& text, LogLevel level) const {
+        int n = 0;
+        for (auto& [l, m] : logs)
+            if (l == level && m.find(text) != std::string::npos) ++n;
+        return n;
+    }
+};
+
+TEST_F(PrefsTest, ChangesReachTheDiskAtTheEndOfTheFrameAndSurviveARestart) {
+    Prefs::SetInt("firsttime", 1);
+    Prefs::SetString("PlayerName", "Ada");
+    Prefs::SetInt("Avatar", 3);
+    Prefs::SetFloat("Volume", 0.25f);
+    EXPECT_FALSE(fs::exists(File())) << "changes are written once per frame, not per call";
+    Step();
+    ASSERT_TRUE(fs::exists(File()));
+
+    Restart();
+    EXPECT_EQ(Prefs::GetInt("firsttime"), 1);
+    EXPECT_EQ(Prefs::GetString("PlayerName"), "Ada");
+    EXPECT_EQ(Prefs::GetInt("Avatar"), 3);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("Volume"), 0.25f);
+
+    Prefs::DeleteKey("Avatar");
+    Step();
+    Restart();
+    EXPECT_FALSE(Prefs::HasKey("Avatar")) << "a removal is a change too";
+    EXPECT_EQ(Prefs::GetString("PlayerName"), "Ada");
+
+    Prefs::DeleteAll();
+    Step();
+    Restart();
+    EXPECT_FALSE(Prefs::HasKey("firsttime"));
+}
+
+TEST_F(PrefsTest, FramesWithoutAChangeWriteNothing) {
+    Prefs::SetInt("firsttime", 1);
+    Step();
+    fs::remove(File());
+    Step(3);
+    Prefs::SetInt("firsttime", 1);  // the same value again
+    Prefs::DeleteKey("never-there");
+    Step();
+    EXPECT_FALSE(fs::exists(File()));
+    Prefs::SetInt("firsttime", 2);
+    Step();
+    EXPECT_TRUE(fs::exists(File()));
+}
+
+TEST_F(PrefsTest, ShutdownWritesWhatTheLastFrameDidNot) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child must share this test's data folder
+    EXPECT_EXIT(
+        {
+            Prefs::SetInt("ShownTutorial", 1);
+            World::Get().ShutdownSystems();  // the engine's exit path, with no frame in between
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    Restart();
+    EXPECT_EQ(Prefs::GetInt("ShownTutorial"), 1);
+}
+
+TEST_F(PrefsTest, AFailedWriteIsLoggedOnceAndTriedAgainOnTheNextChange) {
+    // A folder where the temporary file goes fails the write, for root too.
+    fs::create_directories(File() + ".tmp/blocker");
+    Prefs::SetInt("firsttime", 1);
+    Step(3);
+    EXPECT_EQ(Count("Cannot save preferences", LogLevel::Error), 1);
+    EXPECT_FALSE(fs::exists(File()));
+
+    fs::remove_all(File() + ".tmp");
+    Prefs::SetInt("Flag", 4);
+    Step();
+    Restart();
+    EXPECT_EQ(Prefs::GetInt("firsttime"), 1) << "the earlier change is written with the later one";
+    EXPECT_EQ(Prefs::GetInt("Flag"), 4);
+}
+
+TEST_F(PrefsTest, NumbersBeyondTheRangeReadAsAbsentWithAWarning) {
+    std::ofstream(File())
+        << R"({"big": 10000000000, "below": -2147483649, "max": 2147483647, "min": -2147483648,
+                                 "floatBig": 1e10, "floatHuge": 1e300, "frac": 2.9, "name": "Ada"})";
+    Restart();
+    struct Case {
+        const char* key;
+        bool present;
+        int asInt;  // GetInt with fallback 7
+        bool warns;
+    };
+    const Case cases[] = {
+        {"big", false, 7, true},       {"below", false, 7, true},   {"max", true, INT_MAX, false},
+        {"min", true, INT_MIN, false}, {"floatBig", true, 7, true}, {"frac", true, 2, false},
+        {"name", true, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(Prefs::HasKey(c.key), c.present);
+        EXPECT_EQ(Prefs::GetInt(c.key, 7), c.asInt);
+        EXPECT_EQ(Prefs::GetInt(c.key, 7), c.asInt);
+        EXPECT_EQ(Count("Preference \"" + std::string(c.key) + "\"", LogLevel::Warning), c.warns ? 1 : 0)
+            << "one warning per key, however often it is read";
+    }
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("floatBig"), 1e10f) << "a float the int cannot hold is still a float";
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("floatHuge", 0.5f), 0.5f);
+    EXPECT_EQ(Count("Preference \"floatHuge\" holds 1e+300, beyond the float range; it reads as absent",
+                    LogLevel::Warning),
+              1);
+    EXPECT_EQ(Count("Preference \"big\" holds 10000000000, beyond the integer range; it is ignored",
+                    LogLevel::Warning),
+              1);
+}
+
+}  // namespace
