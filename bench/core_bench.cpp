@@ -13,6 +13,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/core/World.h"
 #include "platform/Object.h"
+#include "platform/Reflect.h"
 #include "platform/Sequence.h"
 #include "platform/Time.h"
 

@@ -457,6 +457,10 @@ private:
 namespace detail {
 template <class T>
 const TypeInfo* TypeInfoFor();
+/// Defined in platform/Reflect.h, which holds TypeInfoFor: a file that adds components
+/// without including it fails to compile here instead of failing to link.
+template <class T>
+struct AddComponentNeedsPlatformReflectH;
 /// Which engine callbacks a behaviour type overrides.
 template <class T>
 constexpr uint32_t CallbackMask() {
@@ -484,6 +488,7 @@ template <class T>
 T* GameObject::AddComponent() {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component type");
     static_assert(!std::is_same_v<T, Transform>, "every object already has a Transform");
+    static_assert(sizeof(detail::AddComponentNeedsPlatformReflectH<T>) > 0);
     auto c = std::make_unique<T>();
     T* p = c.get();
     AttachComponent(std::move(c), detail::TypeInfoFor<T>(), detail::CallbackMask<T>());
@@ -569,6 +574,3 @@ std::vector<T*> Object::FindObjectsOfType(bool includeInactive) {
 
 /// Free-function forms, for code outside components.
 inline void Destroy(Object* obj, float delay = 0.0f) { Object::Destroy(obj, delay); }
-
-// Reflection completes the object model (AddComponent records each type's reflection data).
-#include "platform/Reflect.h"

@@ -387,6 +387,8 @@ template <class T>
 const TypeInfo* TypeInfoFor() {
     return &MutableTypeInfo<T>();
 }
+template <class T>
+struct AddComponentNeedsPlatformReflectH {};
 /// Registers T under name; used by the registration macros.
 template <class T>
 bool RegisterType(const char* name) {

@@ -11,6 +11,7 @@
 #include "core/Zarn_SaveLoad.h"
 #include "core/CoreTestSupport.h"
 #include "platform/Object.h"
+#include "platform/Reflect.h"
 
 namespace {
 

@@ -22,12 +22,7 @@ protected:
     std::string File() const { return dataDir + "/prefs.json"; }
     // A new process starting on the same data folder.
     void Restart() { EngineContext::Configure(dataDir, EngineContext::Get().contentDir); }
-    int Count(const std::string& text, LogLevel level) const {
-        int n = 0;
-        for (auto& [l, m] : logs)
-            if (l == level && m.find(text) != std::string::npos) ++n;
-        return n;
-    }
+    int Count(const std::string& text, LogLevel level) const { return logs.Count(level, text); }
 };
 
 TEST_F(PrefsTest, ChangesReachTheDiskAtTheEndOfTheFrameAndSurviveARestart) {

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "platform/Object.h"
+#include "platform/Reflect.h"
 #include "platform/Sequence.h"
 #include "platform/Time.h"
 #include "support/EngineTest.h"
