@@ -29,10 +29,14 @@ The rules:
   headers and engine/core see only src/platform, each other and libraries. The engine never
   includes game code.
 * app/ may include anything.
-* No include cycle between files of src/ and app/.
+* Game tests (tests/<game folder>/) reach the engine only through the shared fixture in
+  tests/support/ (which may include the engine): never an src/engine header of their own.
+  Like the code they test, they see src/platform and their own floor and those below it;
+  test tools and libraries (gtest, a JSON writer used as an independent witness) are fine.
+* No include cycle between files of src/, app/ and the game tests.
 
 A quoted include is looked up beside the including file, then under src/ (the include
-root). An include that names no file of the tree is a standard header when it is one of
+root), then, for tests, under tests/. An include that names no file of the tree is a standard header when it is one of
 the standard library's names; otherwise it is a library or system header.
 """
 
@@ -179,7 +183,8 @@ class Checker:
 
     def files(self):
         found = []
-        for top in ("src", "app"):
+        tops = ["src", "app"] + [os.path.join("tests", folder) for folder in sorted(GAME_FLOORS)]
+        for top in tops:
             base = os.path.join(self.root, top)
             for dirpath, dirnames, filenames in os.walk(base):
                 dirnames.sort()
@@ -193,6 +198,12 @@ class Checker:
         parts = rel.split("/")
         if parts[0] == "app":
             return Unit("app", "app")
+        if parts[0] == "tests" and len(parts) >= 3:
+            if parts[1] == "support":
+                return Unit("support", "tests/support")
+            if parts[1] in GAME_FLOORS:
+                return Unit("gametest", "tests/" + parts[1], GAME_FLOORS[parts[1]] if parts[1] != "services" else TOP_FLOOR)
+            return None
         if parts[0] != "src" or len(parts) < 3:
             return None
         top = parts[1]
@@ -226,6 +237,8 @@ class Checker:
         if delim == '"':
             candidates.append(os.path.join(os.path.dirname(path), name))
         candidates.append(os.path.join(self.src, name))
+        if self.rel(path).startswith("tests/"):
+            candidates.append(os.path.join(self.root, "tests", name))
         for c in candidates:
             if os.path.isfile(c):
                 return os.path.normpath(c)
@@ -233,7 +246,7 @@ class Checker:
 
     def allowed_project(self, unit, target):
         """None when unit may include a file of target, else the reason it may not."""
-        if unit.kind == "app":
+        if unit.kind in ("app", "support"):
             return None
         if target is None:
             return "not a folder the include rules know"
@@ -253,6 +266,17 @@ class Checker:
                     why += " (a top-floor component of services is named in TOP_FLOOR_FILES of this checker)"
                 return why
             return "game code may not include %s" % target.folder
+        if unit.kind == "gametest":
+            if target.kind in ("support", "gametest"):
+                return None
+            if target.kind == "engine":
+                return "an engine header in a game test (%s reaches the engine through tests/support)" % unit.folder
+            if target.kind == "game":
+                if target.floor <= unit.floor:
+                    return None
+                return "%s (floor %d) may not include %s (floor %d): a test sees the floors of the code it tests" % (
+                    unit.folder, unit.floor, target.describe(), target.floor)
+            return "a game test may not include %s" % target.folder
         if unit.kind == "engine":
             if target.kind == "game":
                 return "the engine never includes game code (%s)" % target.describe()
@@ -269,7 +293,7 @@ class Checker:
 
     def allowed_outside(self, unit, delim, name):
         """None when unit may include a header from outside the tree, else the reason."""
-        if unit.kind in ("app", "engine"):
+        if unit.kind in ("app", "engine", "support", "gametest"):
             return None
         if delim == "<" and name in STD_HEADERS:
             return None

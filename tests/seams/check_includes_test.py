@@ -78,6 +78,14 @@ CASES = [
         "src/core/SaveLoad.cpp": "#include <openssl/evp.h>\n#include <cstdio>\n#include <nlohmann/json.hpp>\n",
         "src/town/Sky.cpp": "#include <unistd.h>\n",
     }, {"src/core/SaveLoad.cpp:1", "src/core/SaveLoad.cpp:3", "src/town/Sky.cpp:1"}),
+    ("game tests reach the engine only through the shared fixture", {
+        "tests/support/EngineTest.h": '#pragma once\n#include <gtest/gtest.h>\n#include "engine/core/World.h"\n',
+        "tests/core/GameManagerTests.cpp": (
+            '#include "support/EngineTest.h"\n#include <nlohmann/json.hpp>\n#include "core/GameManager.h"\n'
+            '#include "engine/core/World.h"\n'),
+        "tests/core/Up.cpp": '#include "services/Zarn_AdsManager.h"\n',
+        "tests/town/Sky.cpp": '#include "core/GameManager.h"\n#include "engine/Hooks.h"\n',
+    }, {"tests/core/GameManagerTests.cpp:4", "tests/core/Up.cpp:1", "tests/town/Sky.cpp:2"}),
     ("platform reaches outside the standard library and itself", {
         "src/platform/Render.h": '#pragma once\n#include <SDL.h>\n#include "engine/Hooks.h"\n#include "core/GameManager.h"\n',
     }, {"src/platform/Render.h:2", "src/platform/Render.h:3", "src/platform/Render.h:4"}),

@@ -105,6 +105,26 @@ void EngineTest::StartGame() { GameLifecycleRunner::Start(); }
 
 void EngineTest::StopGame() { GameLifecycleRunner::Stop(); }
 
+void EngineTest::PointerDown(Vector2 position, int finger) {
+    PushInputEvent({InputEventType::PointerDown, finger, position});
+}
+void EngineTest::PointerMove(Vector2 position, int finger) {
+    PushInputEvent({InputEventType::PointerMove, finger, position});
+}
+void EngineTest::PointerUp(Vector2 position, int finger) { PushInputEvent({InputEventType::PointerUp, finger, position}); }
+void EngineTest::KeyDown(KeyCode key) { PushInputEvent({InputEventType::KeyDown, 0, {}, key}); }
+void EngineTest::KeyUp(KeyCode key) { PushInputEvent({InputEventType::KeyUp, 0, {}, key}); }
+void EngineTest::TypeText(const std::string& text) {
+    InputEvent e{InputEventType::TextInput};
+    e.text = text;
+    PushInputEvent(e);
+}
+void EngineTest::Scroll(float notches) {
+    InputEvent e{InputEventType::Scroll};
+    e.scroll = notches;
+    PushInputEvent(e);
+}
+
 bool EngineTest::Logged(const std::string& text) const { return logs.Logged(text); }
 
 bool EngineTest::Logged(const std::string& text, LogLevel level) const { return logs.Logged(text, level); }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/Debug.h"
+#include "platform/KeyCode.h"
+#include "platform/Math.h"
 #include "support/LogRecorder.h"
 
 class GameObject;
@@ -42,6 +44,17 @@ public:
     void StartGame();
     /// Runs the game's stop steps now (nothing when the game was not started).
     void StopGame();
+    /// Raw input for the next frame, as the window gives it (screen pixels, origin at the lower
+    /// left; finger 0 is the mouse).
+    void PointerDown(Vector2 position, int finger = 0);
+    void PointerMove(Vector2 position, int finger = 0);
+    void PointerUp(Vector2 position, int finger = 0);
+    void KeyDown(KeyCode key);
+    void KeyUp(KeyCode key);
+    /// Typed text (a character key such as "-" arrives this way).
+    void TypeText(const std::string& text);
+    /// Mouse-wheel notches (positive away from the player).
+    void Scroll(float notches);
     /// True when a line containing text was logged at level (or at any level).
     bool Logged(const std::string& text) const;
     /// True when a line containing text was logged at this level.

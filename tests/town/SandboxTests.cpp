@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 
-#include "engine/InputEvents.h"
 #include "town/SandboxCamera.h"
 #include "town/SandboxWalker.h"
 #include "platform/Animation.h"
@@ -182,14 +181,14 @@ protected:
     // Drags the mouse by dx, dy pixels over a few frames.
     void Drag(float dx, float dy, int frames = 10) {
         Vector2 p{640, 360};
-        PushInputEvent({InputEventType::PointerDown, 0, p});
+        PointerDown(p);
         Step(1);
         for (int i = 0; i < frames; ++i) {
             p += Vector2{dx / frames, dy / frames};
-            PushInputEvent({InputEventType::PointerMove, 0, p});
+            PointerMove(p);
             Step(1);
         }
-        PushInputEvent({InputEventType::PointerUp, 0, p});
+        PointerUp(p);
         Step(1);
     }
     SandboxCamera* cam = nullptr;
@@ -214,25 +213,21 @@ TEST_F(SandboxCameraTest, WheelAndKeysZoomBetweenTheFieldOfViewLimits) {
     Load("");
     auto* camera = cam->GetComponent<Camera>();
     ASSERT_NE(camera, nullptr);
-    InputEvent wheel{InputEventType::Scroll};
-    wheel.scroll = 1;
-    PushInputEvent(wheel);
+    Scroll(1);
     Step(1);
     EXPECT_LT(camera->fieldOfView, 60.0f);
     for (int i = 0; i < 40; ++i) {
-        PushInputEvent({InputEventType::KeyDown, 0, {}, KeyCode::PageUp});
+        KeyDown(KeyCode::PageUp);
         Step(1);
-        PushInputEvent({InputEventType::KeyUp, 0, {}, KeyCode::PageUp});
+        KeyUp(KeyCode::PageUp);
         Step(1);
     }
     EXPECT_FLOAT_EQ(camera->fieldOfView, 10.0f);
-    InputEvent minus{InputEventType::TextInput};
-    minus.text = "-";
-    PushInputEvent(minus);
+    TypeText("-");
     Step(1);
     EXPECT_GT(camera->fieldOfView, 10.0f);
     for (int i = 0; i < 40; ++i) {
-        PushInputEvent(minus);
+        TypeText("-");
         Step(1);
     }
     EXPECT_FLOAT_EQ(camera->fieldOfView, 60.0f);
