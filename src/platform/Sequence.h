@@ -38,7 +38,7 @@ namespace detail {
 /// What every sequence coroutine's promise carries.
 struct PromiseBase {
     std::coroutine_handle<> continuation;  ///< the awaiting parent sequence, if any
-    /// Awaited by a coroutine the scheduler does not run: its waits do not suspend.
+    /// Awaited by a coroutine the scheduler does not run: it runs through, its waits end at once.
     bool stray = false;
 };
 /// A promise of a sequence coroutine (Sequence or ValueSequence).
@@ -64,12 +64,15 @@ void FreeFrame(void* p, size_t size) noexcept;
 void LogFailure() noexcept;
 /// Runs child as the innermost part of the awaiting sequence; returns the coroutine to run.
 std::coroutine_handle<> EnterChild(PromiseBase& child, std::coroutine_handle<> childHandle,
-                                   std::coroutine_handle<> parent, bool stray) noexcept;
+                                   std::coroutine_handle<> parent) noexcept;
+/// Runs a sequence awaited by a coroutine the scheduler does not run through to its end, here
+/// and now: nothing would resume it later, so each of its waits ends at once (and is reported).
+void RunStray(PromiseBase& child, std::coroutine_handle<> childHandle) noexcept;
 /// A sequence coroutine has run to its end: returns what runs next (its parent, or nothing).
 /// A parent that cannot go on (a value sequence ended without a value) ends with it.
 std::coroutine_handle<> EndOf(PromiseBase& p, bool parentMayGoOn) noexcept;
-/// An empty value sequence was awaited: logs it and ends the awaiting sequence.
-std::coroutine_handle<> AwaitedNothing(bool stray) noexcept;
+/// A value sequence gave no value to the sequence awaiting it: logs it and ends that one.
+std::coroutine_handle<> WithoutValue(bool stray) noexcept;
 /// Records a wait on game time, real time or frames for the running sequence.
 bool SuspendTimed(WaitClock clock, double amount) noexcept;
 /// Records a condition wait, with a timeout in seconds on a clock unless timeout < 0.
@@ -131,7 +134,11 @@ public:
     /// Runs this sequence as a child of the awaiting one.
     template <class P>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
-        return detail::EnterChild(h_.promise(), h_, parent, detail::Strays(parent));
+        if (detail::Strays(parent)) [[unlikely]] {
+            detail::RunStray(h_.promise(), h_);
+            return parent;
+        }
+        return detail::EnterChild(h_.promise(), h_, parent);
     }
     /// Nothing to return.
     void await_resume() const noexcept {}
@@ -222,8 +229,13 @@ public:
         /// Transfers to the child.
         template <class P>
         std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
-            if (!h_) return detail::AwaitedNothing(detail::Strays(parent));
-            return detail::EnterChild(h_.promise(), h_, parent, detail::Strays(parent));
+            const bool stray = detail::Strays(parent);
+            if (!h_) return detail::WithoutValue(stray);
+            if (stray) [[unlikely]] {
+                detail::RunStray(h_.promise(), h_);
+                return h_.promise().value ? std::coroutine_handle<>(parent) : detail::WithoutValue(true);
+            }
+            return detail::EnterChild(h_.promise(), h_, parent);
         }
         /// The child's value (the parent only goes on when there is one).
         T await_resume() { return std::move(*h_.promise().value); }
@@ -266,16 +278,18 @@ struct WaitAwaiter {
 };
 
 /// The wait of one frame. It carries nothing and records nothing: before each step the
-/// scheduler has already armed the sequence for the next frame.
+/// scheduler has already armed the sequence for the next frame. (A sequence awaited by a
+/// coroutine the scheduler does not run is driven by RunStray, which resumes it at once.)
 struct NextFrameAwaiter {
     /// Never ready at once.
     bool await_ready() const noexcept { return false; }
-    /// Suspends a running sequence.
+    /// Suspends a sequence; anything else does not wait.
     template <class P>
-    bool await_suspend(std::coroutine_handle<P> h) noexcept {
-        if (detail::Strays(h)) [[unlikely]]
+    bool await_suspend(std::coroutine_handle<P>) noexcept {
+        if constexpr (detail::SequencePromise<P>)
+            return true;
+        else
             return detail::NotInSequence();
-        return true;
     }
     /// Nothing to return.
     void await_resume() const noexcept {}

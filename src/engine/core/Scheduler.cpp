@@ -106,30 +106,36 @@ bool detail::NotInSequence() noexcept {
 }
 
 std::coroutine_handle<> detail::EnterChild(PromiseBase& child, std::coroutine_handle<> childHandle,
-                                           std::coroutine_handle<> parent, bool stray) noexcept {
+                                           std::coroutine_handle<> parent) noexcept {
     child.continuation = parent;
-    child.stray = stray;
-    if (!stray) g_scheduler.SetLeaf(childHandle.address());
+    g_scheduler.SetLeaf(childHandle.address());
     return childHandle;
 }
 
+void detail::RunStray(PromiseBase& child, std::coroutine_handle<> childHandle) noexcept {
+    child.stray = true;
+    childHandle.resume();
+    // Only a frame wait suspends a sequence this way; every other wait declines on its own.
+    while (!childHandle.done()) {
+        NotInSequence();
+        childHandle.resume();
+    }
+}
+
 std::coroutine_handle<> detail::EndOf(PromiseBase& p, bool parentMayGoOn) noexcept {
+    if (p.stray) return std::noop_coroutine();  // RunStray sees it done and goes on
     if (!p.continuation) {
-        // The outermost sequence of a slot (never stray: only the scheduler runs those).
+        // The outermost sequence of a slot.
         g_scheduler.MarkDone();
         return std::noop_coroutine();
     }
-    if (parentMayGoOn) {
-        if (!p.stray) g_scheduler.SetLeaf(p.continuation.address());
-        return p.continuation;
-    }
-    Debug::LogError("A sequence awaited a value sequence that ended without a value; it ends too");
-    if (!p.stray) g_scheduler.MarkStopped();
-    return std::noop_coroutine();
+    if (!parentMayGoOn) return WithoutValue(false);
+    g_scheduler.SetLeaf(p.continuation.address());
+    return p.continuation;
 }
 
-std::coroutine_handle<> detail::AwaitedNothing(bool stray) noexcept {
-    Debug::LogError("A sequence awaited an empty value sequence; it ends");
+std::coroutine_handle<> detail::WithoutValue(bool stray) noexcept {
+    Debug::LogError("A sequence awaited a value sequence that gave no value; it ends");
     if (!stray) g_scheduler.MarkStopped();
     return std::noop_coroutine();
 }
