@@ -454,6 +454,11 @@ struct GroupResult {
     auto& value() {
         return std::get<I>(values);
     }
+    /// The value of operand I, read only.
+    template <size_t I>
+    const auto& value() const {
+        return std::get<I>(values);
+    }
 };
 
 /// The awaitable of WaitForAny / WaitForAll. The operands start in order when it is awaited,
