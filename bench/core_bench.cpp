@@ -102,12 +102,14 @@ void BM_BehaviourUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_BehaviourUpdate);
 
-void BM_SequenceResume(benchmark::State& state) {
+// Frames of count objects each running one sequence started by start.
+template <class T>
+void ResumeFrames(benchmark::State& state, int count, Sequence (T::*start)()) {
     Setup();
     World& w = World::Get();
-    for (int i = 0; i < kCount; ++i) {
-        auto* l = GameObject::Create("s")->AddComponent<Looper>();
-        l->StartSequence(l->Loop());
+    for (int i = 0; i < count; ++i) {
+        auto* o = GameObject::Create("s")->AddComponent<T>();
+        o->StartSequence((o->*start)());
     }
     w.RunFrame(1.0 / 60, false);
     for (auto _ : state) {
@@ -116,22 +118,11 @@ void BM_SequenceResume(benchmark::State& state) {
     }
     w.DestroyAll();
 }
+
+void BM_SequenceResume(benchmark::State& state) { ResumeFrames(state, kCount, &Looper::Loop); }
 BENCHMARK(BM_SequenceResume);
 
-void BM_GroupWaitResume(benchmark::State& state) {
-    Setup();
-    World& w = World::Get();
-    for (int i = 0; i < kRacers; ++i) {
-        auto* r = GameObject::Create("r")->AddComponent<Racer>();
-        r->StartSequence(r->Race());
-    }
-    w.RunFrame(1.0 / 60, false);
-    for (auto _ : state) {
-        w.RunFrame(1.0 / 60, false);
-        benchmark::ClobberMemory();
-    }
-    w.DestroyAll();
-}
+void BM_GroupWaitResume(benchmark::State& state) { ResumeFrames(state, kRacers, &Racer::Race); }
 BENCHMARK(BM_GroupWaitResume);
 
 // The baselines make a real virtual call per object, as a game's update loop over many types

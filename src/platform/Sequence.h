@@ -472,6 +472,7 @@ public:
     using Result = GroupResult<Ops...>;  ///< what awaiting it gives
     /// Takes the operands over.
     template <class... Args>
+        requires(sizeof...(Args) == N && !(std::is_same_v<std::decay_t<Args>, GroupAwaiter> || ...))
     explicit GroupAwaiter(Args&&... args) {
         Attach();
         size_t i = 0;
