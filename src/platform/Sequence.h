@@ -333,6 +333,7 @@ inline WaitAwaiter WaitFrames(int frames) { return WaitAwaiter{WaitClock::Frames
 inline ConditionAwaiter WaitUntil(std::function<bool()> cond) { return ConditionAwaiter{std::move(cond)}; }
 /// Waits until the condition holds or timeout seconds of game time have passed; gives false on
 /// timeout. The condition is checked first, so one that holds on the last frame still counts.
+/// A negative timeout counts as none left: the condition gets its one check on the next frame.
 inline ConditionAwaiter WaitUntil(std::function<bool()> cond, float timeout) {
     return ConditionAwaiter{std::move(cond), timeout < 0 ? 0.0 : (double)timeout, WaitClock::GameTime};
 }

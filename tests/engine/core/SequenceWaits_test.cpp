@@ -290,12 +290,18 @@ public:
         co_return std::make_unique<int>(42);
     }
     ValueSequence<Pair> Braced() { co_return {3, "three"}; }
+    // A group wait inside a child: the child, not the outer sequence, is what resumes.
+    ValueSequence<int> Race() {
+        auto r = co_await WaitForAny(Wait(1.0f), Wait(0.2f));
+        co_return r.index;
+    }
     Sequence Uses() {
         seen.push_back(std::to_string(co_await AddTwice(2, 3)));
         std::unique_ptr<int> p = co_await MoveOnly();
         seen.push_back(std::to_string(*p));
         Pair q = co_await Braced();
         seen.push_back(q.b);
+        seen.push_back(std::to_string(co_await Race()));
     }
     ValueSequence<int> Throws() {
         co_await NextFrame();
@@ -321,8 +327,8 @@ TEST_F(SequenceWaitsTest, ValueSequencesHandTheirValueToTheAwaitingSequence) {
     auto* c = GameObject::Create("C")->AddComponent<Calculator>();
     const size_t before = Scheduler::FramesInUse();
     c->StartSequence(c->Uses());
-    Step(20);
-    EXPECT_EQ(c->seen, (std::vector<std::string>{"10", "42", "three"}));
+    Step(40);
+    EXPECT_EQ(c->seen, (std::vector<std::string>{"10", "42", "three", "1"}));
     EXPECT_EQ(Sequences::Count(), 0u);
     EXPECT_EQ(Scheduler::FramesInUse(), before);
 }
