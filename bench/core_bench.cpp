@@ -56,6 +56,20 @@ public:
     }
 };
 
+// A sequence racing a frame wait against a long timeout every frame: the cost of a group wait
+// (two operands started, one stopped, the parent woken), far above a plain step.
+class Racer final : public Behaviour {
+public:
+    int x = 0;
+    Sequence Race() {
+        for (;;) {
+            auto r = co_await WaitForAny(NextFrame(), Wait(10.0f));
+            x += r.index;
+        }
+    }
+};
+constexpr int kRacers = 1000;
+
 void Setup() {
     SetupHeadlessEngine();
 }
@@ -89,12 +103,14 @@ void BM_BehaviourUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_BehaviourUpdate);
 
-void BM_SequenceResume(benchmark::State& state) {
+// Frames of count objects each running one sequence started by start.
+template <class T>
+void ResumeFrames(benchmark::State& state, int count, Sequence (T::*start)()) {
     Setup();
     World& w = World::Get();
-    for (int i = 0; i < kCount; ++i) {
-        auto* l = GameObject::Create("s")->AddComponent<Looper>();
-        l->StartSequence(l->Loop());
+    for (int i = 0; i < count; ++i) {
+        auto* o = GameObject::Create("s")->AddComponent<T>();
+        o->StartSequence((o->*start)());
     }
     w.RunFrame(1.0 / 60, false);
     for (auto _ : state) {
@@ -103,7 +119,12 @@ void BM_SequenceResume(benchmark::State& state) {
     }
     w.DestroyAll();
 }
+
+void BM_SequenceResume(benchmark::State& state) { ResumeFrames(state, kCount, &Looper::Loop); }
 BENCHMARK(BM_SequenceResume);
+
+void BM_GroupWaitResume(benchmark::State& state) { ResumeFrames(state, kRacers, &Racer::Race); }
+BENCHMARK(BM_GroupWaitResume);
 
 // The baselines make a real virtual call per object, as a game's update loop over many types
 // does. Left alone, GCC guesses the one override it can see in this file, compares the vtable
@@ -145,6 +166,24 @@ void Measure(const char* what, void (*plainLoopOver)(const std::vector<Base*>&),
     w.DestroyAll();
 }
 
+// Not a goal: what a group wait costs, and that steady frames of them allocate nothing.
+void ReportGroupWaits() {
+    World& w = World::Get();
+    for (int i = 0; i < kRacers; ++i) {
+        auto* r = GameObject::Create("r")->AddComponent<Racer>();
+        r->StartSequence(r->Race());
+    }
+    auto frame = [&] { w.RunFrame(1.0 / 60, false); };
+    for (int i = 0; i < 10; ++i) frame();
+    double best = 1e18;
+    for (int r = 0; r < 15; ++r) best = std::min(best, NsPerRun(frame, 50));
+    const uint64_t before = HeapAllocations();
+    for (int i = 0; i < 100; ++i) frame();
+    std::printf("group waits: WaitForAny(NextFrame(), Wait(10)) %.1f us per 1,000 a frame, %llu allocations in 100 steady frames\n",
+                best / 1000, (unsigned long long)(HeapAllocations() - before));
+    w.DestroyAll();
+}
+
 void ReportGoals() {
     Setup();
     double pu, fu, ps, fs;
@@ -152,6 +191,7 @@ void ReportGoals() {
     std::printf("\n");
     Measure<Mover>("behaviour updates", CallUpdates, pu, fu, au);
     Measure<Looper>("sequence resumes", CallSteps, ps, fs, as);
+    ReportGroupWaits();
     char buf[160];
     double ru = fu / pu, rs = fs / ps;
     std::snprintf(buf, sizeof buf, "%.2fx plain virtual loop (%.1f us vs %.1f us per 10,000)", ru, fu / 1000, pu / 1000);

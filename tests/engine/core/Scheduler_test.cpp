@@ -193,4 +193,80 @@ TEST_F(SchedulerTest, AWaitOutsideASequenceDoesNotSuspendAndIsReported) {
     Step();
     EXPECT_TRUE(Logged("2 waits were awaited outside a running sequence", LogLevel::Error));
 }
+
+// A helper coroutine run from inside a sequence's step must not be taken for that sequence:
+// its frame wait does not suspend it (it would never be resumed, and its frame would leak).
+Eager StrayFrameWait(int& after) {
+    co_await NextFrame();
+    ++after;
+}
+
+class HelperCaller : public Behaviour {
+public:
+    int helped = 0, steps = 0;
+    Sequence CallsAHelperThenEnds() {
+        ++steps;
+        StrayFrameWait(helped);
+        co_return;
+    }
+    Sequence CallsAHelperEachStep() {
+        for (;;) {
+            ++steps;
+            StrayFrameWait(helped);
+            co_await Wait(0.05f);
+        }
+    }
+    // A sequence awaited by a helper: it runs through at once, each wait ending at once.
+    Sequence Inner() {
+        co_await NextFrame();
+        co_await Wait(10.0f);
+        co_await WaitUntil([] { return false; }, 10.0f);
+        ++helped;
+    }
+    ValueSequence<int> InnerValue() {
+        co_await Inner();
+        co_return 5;
+    }
+};
+
+Eager AwaitsASequence(HelperCaller* c, int& got) {
+    got = co_await c->InnerValue();
+}
+
+Eager AwaitsAGroup(HelperCaller* c, int& index) {
+    auto r = co_await WaitForAny(c->Inner(), Wait(1.0f));
+    index = r.index;
+}
+
+TEST_F(SchedulerTest, AHelperCoroutineInsideAStepNeitherWaitsNorTakesTheSequenceOver) {
+    auto* c = GameObject::Create("C")->AddComponent<HelperCaller>();
+    const size_t frames = Scheduler::FramesInUse();
+    c->StartSequence(c->CallsAHelperThenEnds());
+    SequenceHandle h = c->StartSequence(c->CallsAHelperEachStep());
+    EXPECT_EQ(c->helped, 2) << "the helpers ran through";
+    EXPECT_EQ(Sequences::Count(), 1u) << "the first sequence ended with its step";
+    StepSeconds(0.5);
+    EXPECT_GE(c->steps, 1 + 6) << "the second kept its own timed wait";
+    EXPECT_EQ(c->helped, c->steps);
+    EXPECT_TRUE(Logged("waits were awaited outside a running sequence", LogLevel::Error));
+    c->StopSequence(h);
+    EXPECT_EQ(Scheduler::FramesInUse(), frames);
+}
+
+TEST_F(SchedulerTest, ASequenceAwaitedOutsideTheSchedulerRunsThroughAtOnce) {
+    auto* c = GameObject::Create("C")->AddComponent<HelperCaller>();
+    const size_t frames = Scheduler::FramesInUse();
+    int got = 0;
+    AwaitsASequence(c, got);
+    EXPECT_EQ(got, 5);
+    EXPECT_EQ(c->helped, 1);
+    int index = -2;
+    AwaitsAGroup(c, index);
+    EXPECT_EQ(index, -1) << "the group did not run";
+    EXPECT_EQ(c->helped, 1) << "its operands never started";
+    EXPECT_EQ(Sequences::Count(), 0u);
+    EXPECT_EQ(Scheduler::FramesInUse(), frames);
+    Step();
+    EXPECT_TRUE(Logged("4 waits were awaited outside a running sequence", LogLevel::Error));
+}
 }  // namespace
