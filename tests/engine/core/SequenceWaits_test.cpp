@@ -11,6 +11,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/World.h"
 #include "platform/Object.h"
+#include "platform/Reflect.h"
 #include "platform/Sequence.h"
 #include "platform/Time.h"
 #include "support/EngineTest.h"
@@ -344,7 +345,7 @@ TEST_F(SequenceWaitsTest, AValueSequenceWithoutAValueEndsTheSequenceAwaitingIt) 
         {"empty", &Calculator::UsesAnEmptyValue, "gave no value"},
     };
     for (const Case& k : cases) {
-        logs.clear();
+        logs.Clear();
         auto* c = GameObject::Create("C")->AddComponent<Calculator>();
         c->StartSequence((c->*k.run)());
         Step(3);
