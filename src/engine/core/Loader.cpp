@@ -442,8 +442,8 @@ private:
         for (int kind : kinds) {
             if (ArgFits(kind, *a, call.arg)) continue;
             Error(f + ".arg", kind == 0 ? "\"" + call.method + "\" takes no argument, found " + a->dump()
-                                        : "\"" + call.method + "\" takes a " + detail::ArgKindName(kind) +
-                                              ", found " + a->dump().substr(0, 60));
+                                        : "\"" + call.method + "\" takes " + (kind == 2 ? "an " : "a ") +
+                                              detail::ArgKindName(kind) + ", found " + a->dump().substr(0, 60));
             return false;
         }
         return true;
@@ -1114,10 +1114,11 @@ json DescribeRange(const FieldRange& r) {
 // Fields and methods of a type; defaults are read from owner (a fresh instance) when there is one.
 json DescribeType(const TypeInfo& t, void* owner, std::map<std::string, const TypeInfo*>& records) {
     json out = json::object();
+    const std::vector<FieldInfo>& all = t.fields();  // reflects the type, which names its base
     if (t.base) out["base"] = t.base->name;
     if (t.isComponent && !t.create) out["abstract"] = true;
     json fields = json::object();
-    for (const FieldInfo& f : t.fields()) {
+    for (const FieldInfo& f : all) {
         json d = DescribeValueType(*f.type, records);
         if (f.range.limited()) d["range"] = DescribeRange(f.range);
         if (!f.unit.empty()) d["unit"] = f.unit;

@@ -295,8 +295,8 @@ const char* ArgKindName(int argKind) {
 void LogBadArgument(std::string_view type, std::string_view method, std::string_view object, int argKind,
                     const Arg& a) {
     std::string where = object.empty() ? std::string(type) : std::string(object) + "/" + std::string(type);
-    Debug::LogError(where + "." + std::string(method) + ": the argument " + ArgText(a) + " is not a " +
-                    ArgKindName(argKind) + "; call skipped");
+    Debug::LogError(where + "." + std::string(method) + ": the argument " + ArgText(a) + " is not " +
+                    (argKind == 2 ? "an " : "a ") + ArgKindName(argKind) + "; call skipped");
 }
 void LogReflectMisuse(std::string_view type, std::string_view what) {
     Debug::LogError("Reflect of " + std::string(type) + ": " + std::string(what) +
