@@ -215,6 +215,7 @@ std::string ArgText(const Arg& a) {
 }
 // Bounds as short as they can be written: 1000000, not 1e+06; 0.5, not 0.500000.
 std::string Number(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string((long long)v);
     char buf[32];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, p) : std::string("?");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -468,5 +469,31 @@ TEST_F(LoaderTest, TheRegistryListingGivesTypesRangesUnitsDefaultsAndMethods) {
     EXPECT_EQ(nlohmann::json::parse(text), types);
     EXPECT_EQ(SceneLoader::DescribeTypes().dump(2), text);
     EXPECT_TRUE(World::Get().objects().empty()) << "the scratch objects are gone";
+}
+}  // namespace
+
+namespace {
+TEST(FieldRange, BoundsReadAsWrittenAndExclusiveBoundsAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        FieldRange range;
+        const char* text;
+        std::vector<double> inside, outside;
+    };
+    const Case cases[] = {
+        {{0, 1e6, false, false}, "0 to 1000000", {0, 1e6}, {-0.001, 1e6 + 1}},
+        {{0, 180, true, true}, "above 0 and below 180", {0.001, 179.9}, {0, 180}},
+        {{0, inf, false, false}, "at least 0", {0, 1e30}, {-1e-9}},
+        {{-inf, 0.5, false, false}, "at most 0.5", {-1e30, 0.5}, {0.51}},
+        {{-1, inf, true, false}, "above -1", {-0.5}, {-1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.range.Describe(), c.text);
+        EXPECT_TRUE(c.range.limited());
+        for (double v : c.inside) EXPECT_TRUE(c.range.Contains(v)) << c.text << " " << v;
+        for (double v : c.outside) EXPECT_FALSE(c.range.Contains(v)) << c.text << " " << v;
+        EXPECT_FALSE(c.range.Contains(std::nan(""))) << c.text;
+    }
+    EXPECT_FALSE(FieldRange{}.limited());
 }
 }  // namespace
