@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 struct Options {
     bool headless = false, offscreen = false, validate = false, hash = false, freshData = false, noAds = false,
-         autoplay = false;
+         autoplay = false, listTypes = false;
     std::string scene, scenario, dataDir, logFile, screenshotDir;
     int frames = -1;
     double seconds = -1;
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     app.add_option("--log", o.logFile, "Also write the log to this file");
     app.add_flag("--hash", o.hash, "Print a digest of every object's transform and active flag at exit");
     app.add_flag("--validate", o.validate, "Load every scene and prefab in content/ and report every fault");
+    app.add_flag("--list-types", o.listTypes, "Print every component and record with its fields and methods as JSON");
     app.add_flag("--no-ads", o.noAds, "Run without an ad service");
     app.add_option("--screenshot", o.screenshots, "Write a PNG of the frame (repeatable, with --at)");
     app.add_option("--at", o.screenshotTimes, "Game time in seconds of each --screenshot");
@@ -131,6 +132,13 @@ int main(int argc, char** argv) {
     EngineContext::Get().screenHeight = o.height;
     Random::InitState(o.seed);
 
+    if (o.listTypes) {
+        EngineConfig cfg;
+        cfg.headless = true;
+        World::Get().SetConfig(cfg);
+        std::printf("%s\n", SceneLoader::DescribeTypes().dump(2).c_str());
+        return 0;
+    }
     if (o.validate) {
         EngineConfig cfg;
         cfg.headless = true;

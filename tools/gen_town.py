@@ -1196,9 +1196,16 @@ def dump_prefab(o):
     return dump_object(o, 0) + "\n"
 
 
-def dump_scene(name, settings, objects):
-    members = ",\n".join("  %s: %s" % (compact(k), compact(v)) for k, v in settings.items())
-    lines = ["{", '"name": %s,' % compact(name), '"settings": {\n' + members + "\n},", '"objects": [']
+def dump_scene(name, settings, objects, include=None):
+    lines = ["{"]
+    if name is not None:
+        lines.append('"name": %s,' % compact(name))
+    if include is not None:
+        lines.append('"include": %s,' % compact(include))
+    if settings:
+        members = ",\n".join("  %s: %s" % (compact(k), compact(v)) for k, v in settings.items())
+        lines.append('"settings": {\n' + members + "\n},")
+    lines.append('"objects": [')
     lines.append(",\n".join(dump_object(o, 2) for o in objects))
     lines.append("]")
     lines.append("}")
@@ -1229,11 +1236,20 @@ SUN_EULER = (46, 38, 0)  # from the south-west: fronts facing the tower lit, sha
 EYE_HEIGHT = 1.6
 
 
-def sandbox_scene():
-    vantage = (0, TOWER_FLOORS * FLOOR + 0.4 + CURB, TOWER_LOT[3] - VANTAGE_SETBACK)
+# The town by day: its sun, sky, fog and navmesh settings, shared by every scene set in it
+# through "include": "town_daylight".
+def town_daylight_block():
     objects = [
         obj("Sun", rot=SUN_EULER, components=[comp("Light", intensity=1.4, shadows=True, shadowStrength=0.95)]),
         {"prefab": "town", "id": "town", "name": "Town"},
+    ]
+    settings = {"navigation": NAV_SETTINGS, "physics": {"gravity": [0, -9.81, 0]}, "render": RENDER_SETTINGS}
+    return dump_scene(None, settings, objects)
+
+
+def sandbox_scene():
+    vantage = (0, TOWER_FLOORS * FLOOR + 0.4 + CURB, TOWER_LOT[3] - VANTAGE_SETBACK)
+    objects = [
         obj("SandboxCamera", pos=(vantage[0], vantage[1] + EYE_HEIGHT, vantage[2]), rot=(18, 0, 0), tag="MainCamera",
             components=[comp("Camera", fieldOfView=50, nearClipPlane=0.2, farClipPlane=700),
                         comp("SandboxCamera", autoOrbit=True, orbitSpeed=5)]),
@@ -1245,8 +1261,7 @@ def sandbox_scene():
              "components": [comp("SandboxWalker", pointsRoot="#town>Spots")]}
         people.append(o)
     objects.append(obj("People", children=people))
-    settings = {"navigation": NAV_SETTINGS, "physics": {"gravity": [0, -9.81, 0]}, "render": RENDER_SETTINGS}
-    return dump_scene("Sandbox", settings, objects)
+    return dump_scene("Sandbox", None, objects, include="town_daylight")
 
 
 def outputs():
@@ -1258,6 +1273,7 @@ def outputs():
     for name in OUTFITS:
         files[os.path.join(prefabs, name + ".json")] = dump_prefab(character(name))
     files[os.path.join(prefabs, "rifle_sniper.json")] = dump_prefab(rifle())
+    files[os.path.join(CONTENT, "blocks", "town_daylight.json")] = town_daylight_block()
     files[os.path.join(CONTENT, "scenes", "Sandbox.json")] = sandbox_scene()
     return files
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,21 +58,50 @@ struct TypeDesc;
 /// A bound argument or a value passed to a bindable method.
 using Arg = std::variant<std::monostate, bool, int, float, std::string>;
 
+/// Limits of a numeric designer value; every number of a vector or list field is held to them.
+struct FieldRange {
+    double min = -std::numeric_limits<double>::infinity();  ///< lowest value (-inf: none)
+    double max = std::numeric_limits<double>::infinity();   ///< highest value (+inf: none)
+    bool minExclusive = false;   ///< min itself is refused
+    bool maxExclusive = false;   ///< max itself is refused
+    /// True when the field has a limit at all.
+    bool limited() const {
+        return min != -std::numeric_limits<double>::infinity() || max != std::numeric_limits<double>::infinity();
+    }
+    /// True when v lies within the limits.
+    bool Contains(double v) const {
+        if (v != v) return false;
+        if (minExclusive ? v <= min : v < min) return false;
+        return maxExclusive ? v < max : v <= max;
+    }
+    /// The limits as a designer reads them ("0 to 1", "at least 0", "above 0 and below 180").
+    std::string Describe() const;
+};
+
 /// One reflected field.
 struct FieldInfo {
     std::string name;                  ///< designer name, letter for letter
     const TypeDesc* type = nullptr;    ///< value description
     void* (*address)(void* owner, const void* accessor) = nullptr;  ///< field address inside owner
     std::shared_ptr<const void> accessor;  ///< member pointer storage used by address
+    FieldRange range;                  ///< designer values outside are refused
+    std::string unit;                  ///< unit of the value for designers ("kg", "s", "deg"), or empty
+    /// Stores a value through the type's setter (null when the field is written directly).
+    void (*assign)(void* owner, const void* value, const void* setter) = nullptr;
+    std::shared_ptr<const void> setter;    ///< setter storage used by assign
     /// Address of this field inside owner (a Component* for components, the record itself otherwise).
     void* Get(void* owner) const { return address(owner, accessor.get()); }
+    /// Stores value (of the field's type) through the setter; only when assign is set.
+    void Set(void* owner, const void* value) const { assign(owner, value, setter.get()); }
 };
 
 /// One bindable method.
 struct MethodInfo {
     std::string name;                 ///< method name
     int argKind = 0;                  ///< index into Arg: 0 none, 1 bool, 2 int, 3 float, 4 string
-    std::function<void(void* owner, const Arg& arg)> call;  ///< calls it; converts numeric args
+    /// Calls it with the argument converted to argKind; an argument that does not convert is logged
+    /// and the call skipped (false).
+    std::function<bool(void* owner, const Arg& arg)> call;
 };
 
 /// Reflection data of one component or record type.
@@ -80,6 +110,7 @@ struct TypeInfo {
     const TypeInfo* base = nullptr;                     ///< reflected base type
     bool isComponent = false;                           ///< derives Component
     std::unique_ptr<Component> (*create)() = nullptr;   ///< factory (components)
+    std::shared_ptr<void> (*createRecord)() = nullptr;  ///< a default value (plain records)
     uint32_t callbacks = 0;                             ///< overridden callbacks (behaviours)
     bool (*isInstance)(const Component*) = nullptr;     ///< dynamic type test
     void (*reflect)(TypeInfo&) = nullptr;               ///< fills fields and methods once
@@ -114,7 +145,9 @@ struct TypeDesc {
     bool (*refSet)(void*, Object*) = nullptr;     ///< ObjectRef/ComponentRef: bind (false on type mismatch)
     Object* (*refGet)(const void*) = nullptr;     ///< ObjectRef/ComponentRef: current target
     void (*assetSet)(void*, std::shared_ptr<void>) = nullptr;  ///< Asset: store
+    bool (*assetIsSet)(const void*) = nullptr;                 ///< Asset: true when it holds one
     void (*copy)(void* dst, const void* src) = nullptr;        ///< copies one value
+    std::shared_ptr<void> (*duplicate)(const void* src) = nullptr;  ///< a new value equal to src
 };
 
 namespace detail {
@@ -129,7 +162,13 @@ struct TypeDescOf;
 /// The value description of T.
 template <class T>
 const TypeDesc& DescOf() {
-    static const TypeDesc d = TypeDescOf<T>::Make();
+    static const TypeDesc d = [] {
+        TypeDesc made = TypeDescOf<T>::Make();
+        made.duplicate = [](const void* src) -> std::shared_ptr<void> {
+            return std::make_shared<T>(*static_cast<const T*>(src));
+        };
+        return made;
+    }();
     return d;
 }
 
@@ -237,6 +276,7 @@ struct TypeDescOf<std::shared_ptr<T>, std::void_t<decltype(AssetTraits<T>::kind)
         d.assetSet = [](void* p, std::shared_ptr<void> v) {
             *static_cast<std::shared_ptr<T>*>(p) = std::static_pointer_cast<T>(v);
         };
+        d.assetIsSet = [](const void* p) { return *static_cast<const std::shared_ptr<T>*>(p) != nullptr; };
         return d;
     }
 };
@@ -257,7 +297,28 @@ struct TypeDescOf<T, std::enable_if_t<!std::is_base_of_v<Component, T> &&
     }
 };
 
+namespace detail {
+/// Converts a bound or sent argument to a method's parameter type; false when it does not parse as one
+/// (a text that is no number, a fraction for an int). No argument converts to false, 0 or "".
+bool ArgToBool(const Arg& a, bool& out);
+bool ArgToInt(const Arg& a, int& out);
+bool ArgToFloat(const Arg& a, float& out);
+bool ArgToString(const Arg& a, std::string& out);
+/// True when a converts to the parameter type argKind (an index into Arg).
+bool ArgConverts(int argKind, const Arg& a);
+/// Name of a parameter type by its index into Arg ("none", "bool", "int", "float", "string").
+const char* ArgKindName(int argKind);
+/// Logs a call skipped because its argument does not convert.
+void LogBadArgument(std::string_view type, std::string_view method, std::string_view object, int argKind,
+                    const Arg& a);
+/// Logs a misuse of a Reflector inside a Reflect function (a limit with no field before it).
+void LogReflectMisuse(std::string_view type, std::string_view what);
+}  // namespace detail
+
 /// Builds a type's reflection data; used inside each type's static Reflect function.
+///
+/// One line per field: `.field("mass", &Rigidbody::mass_, &Rigidbody::SetMass).min(0).unit("kg")`.
+/// The limits and the unit apply to the field just declared; a field with a setter is stored through it.
 template <class T>
 class Reflector {
 public:
@@ -269,7 +330,7 @@ public:
         info_.base = &detail::MutableTypeInfo<B>();
         return *this;
     }
-    /// A designer field.
+    /// A designer field written directly.
     template <class M>
     Reflector& field(std::string name, M T::*member) {
         FieldInfo f;
@@ -281,40 +342,58 @@ public:
             return &(Cast(owner)->*mp);
         };
         info_.fields_.push_back(std::move(f));
+        lastField_ = info_.fields_.size() - 1;
+        return *this;
+    }
+    /// A designer field the loader stores through a setter (so the setter's own rules apply).
+    template <class M, class P>
+    Reflector& field(std::string name, M T::*member, void (T::*set)(P)) {
+        static_assert(std::is_same_v<std::remove_cvref_t<P>, M>, "a field's setter takes the field's type");
+        field(std::move(name), member);
+        FieldInfo& f = info_.fields_.back();
+        f.setter = std::make_shared<void (T::*)(P)>(set);
+        f.assign = [](void* owner, const void* value, const void* s) {
+            auto fn = *static_cast<void (T::* const*)(P)>(s);
+            (Cast(owner)->*fn)(*static_cast<const M*>(value));
+        };
+        return *this;
+    }
+    /// Limits the field to lo..hi, both allowed.
+    Reflector& range(double lo, double hi) { return min(lo).max(hi); }
+    /// Limits the field to lo or more.
+    Reflector& min(double lo) { return limit(lo, false, true); }
+    /// Limits the field to more than lo.
+    Reflector& above(double lo) { return limit(lo, true, true); }
+    /// Limits the field to hi or less.
+    Reflector& max(double hi) { return limit(hi, false, false); }
+    /// Limits the field to less than hi.
+    Reflector& below(double hi) { return limit(hi, true, false); }
+    /// The unit of the field for designers ("kg", "s", "deg", "units/s").
+    Reflector& unit(std::string u) {
+        if (FieldInfo* f = last("unit")) f->unit = std::move(u);
         return *this;
     }
     /// A bindable method with no argument.
     Reflector& method(std::string name, void (T::*fn)()) {
-        return add(std::move(name), 0, [fn](void* o, const Arg&) { (Cast(o)->*fn)(); });
+        return add(std::move(name), 0, [fn](void* o, const Arg&) {
+            (Cast(o)->*fn)();
+            return true;
+        });
     }
     /// A bindable method with a bool argument.
-    Reflector& method(std::string name, void (T::*fn)(bool)) {
-        return add(std::move(name), 1, [fn](void* o, const Arg& a) { (Cast(o)->*fn)(AsBool(a)); });
-    }
+    Reflector& method(std::string name, void (T::*fn)(bool)) { return typed<bool>(std::move(name), 1, fn); }
     /// A bindable method with an int argument.
-    Reflector& method(std::string name, void (T::*fn)(int)) {
-        return add(std::move(name), 2, [fn](void* o, const Arg& a) { (Cast(o)->*fn)(AsInt(a)); });
-    }
+    Reflector& method(std::string name, void (T::*fn)(int)) { return typed<int>(std::move(name), 2, fn); }
     /// A bindable method with a float argument.
-    Reflector& method(std::string name, void (T::*fn)(float)) {
-        return add(std::move(name), 3, [fn](void* o, const Arg& a) { (Cast(o)->*fn)(AsFloat(a)); });
-    }
+    Reflector& method(std::string name, void (T::*fn)(float)) { return typed<float>(std::move(name), 3, fn); }
     /// A bindable method with a text argument.
     Reflector& method(std::string name, void (T::*fn)(std::string)) {
-        return add(std::move(name), 4, [fn](void* o, const Arg& a) { (Cast(o)->*fn)(AsString(a)); });
+        return typed<std::string>(std::move(name), 4, fn);
     }
     /// A bindable method with a text argument.
     Reflector& method(std::string name, void (T::*fn)(const std::string&)) {
-        return add(std::move(name), 4, [fn](void* o, const Arg& a) { (Cast(o)->*fn)(AsString(a)); });
+        return typed<std::string>(std::move(name), 4, fn);
     }
-    /// Converts a bound argument to bool.
-    static bool AsBool(const Arg& a);
-    /// Converts a bound argument to int.
-    static int AsInt(const Arg& a);
-    /// Converts a bound argument to float.
-    static float AsFloat(const Arg& a);
-    /// Converts a bound argument to text.
-    static std::string AsString(const Arg& a);
 
 private:
     static T* Cast(void* owner) {
@@ -323,27 +402,50 @@ private:
         else
             return static_cast<T*>(owner);
     }
-    Reflector& add(std::string name, int kind, std::function<void(void*, const Arg&)> fn) {
+    static bool Convert(const Arg& a, bool& v) { return detail::ArgToBool(a, v); }
+    static bool Convert(const Arg& a, int& v) { return detail::ArgToInt(a, v); }
+    static bool Convert(const Arg& a, float& v) { return detail::ArgToFloat(a, v); }
+    static bool Convert(const Arg& a, std::string& v) { return detail::ArgToString(a, v); }
+    template <class V, class F>
+    Reflector& typed(std::string name, int kind, F fn) {
+        std::string type = info_.name, method = name;
+        return add(std::move(name), kind, [fn, kind, type, method](void* o, const Arg& a) {
+            V v{};
+            if (!Convert(a, v)) {
+                std::string object;
+                if constexpr (std::is_base_of_v<Component, T>) object = Cast(o)->name();
+                detail::LogBadArgument(type, method, object, kind, a);
+                return false;
+            }
+            (Cast(o)->*fn)(v);
+            return true;
+        });
+    }
+    Reflector& add(std::string name, int kind, std::function<bool(void*, const Arg&)> fn) {
         info_.methods_.push_back(MethodInfo{std::move(name), kind, std::move(fn)});
+        lastField_ = SIZE_MAX;
+        return *this;
+    }
+    FieldInfo* last(std::string_view what) {
+        if (lastField_ < info_.fields_.size()) return &info_.fields_[lastField_];
+        detail::LogReflectMisuse(info_.name, what);
+        return nullptr;
+    }
+    Reflector& limit(double v, bool exclusive, bool lower) {
+        if (FieldInfo* f = last("range")) {
+            if (lower) {
+                f->range.min = v;
+                f->range.minExclusive = exclusive;
+            } else {
+                f->range.max = v;
+                f->range.maxExclusive = exclusive;
+            }
+        }
         return *this;
     }
     TypeInfo& info_;
+    size_t lastField_ = SIZE_MAX;
 };
-
-namespace detail {
-bool ArgToBool(const Arg& a);
-int ArgToInt(const Arg& a);
-float ArgToFloat(const Arg& a);
-std::string ArgToString(const Arg& a);
-}  // namespace detail
-template <class T>
-bool Reflector<T>::AsBool(const Arg& a) { return detail::ArgToBool(a); }
-template <class T>
-int Reflector<T>::AsInt(const Arg& a) { return detail::ArgToInt(a); }
-template <class T>
-float Reflector<T>::AsFloat(const Arg& a) { return detail::ArgToFloat(a); }
-template <class T>
-std::string Reflector<T>::AsString(const Arg& a) { return detail::ArgToString(a); }
 
 /// The registry of component and record types by name.
 class TypeRegistry {
@@ -372,6 +474,8 @@ TypeInfo& MutableTypeInfo() {
                 i.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
             i.callbacks = CallbackMask<T>();
             i.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        } else if constexpr (std::is_default_constructible_v<T>) {
+            i.createRecord = []() -> std::shared_ptr<void> { return std::make_shared<T>(); };
         }
         if constexpr (requires(Reflector<T>& r) { T::Reflect(r); }) {
             i.reflect = [](TypeInfo& self) {

@@ -36,7 +36,7 @@ Animator::~Animator() {
 
 void Animator::Reflect(Reflector<Animator>& r) {
     r.field("controller", &Animator::controller)
-        .field("speed", &Animator::speed)
+        .field("speed", &Animator::speed).min(0)
         .field("initialParameters", &Animator::initialParameters)
         .method("Rebind", &Animator::Rebind);
 }

@@ -8,9 +8,9 @@
 
 void AnimationClipInfo::Reflect(Reflector<AnimationClipInfo>& r) {
     r.field("name", &AnimationClipInfo::name)
-        .field("length", &AnimationClipInfo::length)
+        .field("length", &AnimationClipInfo::length).above(0).unit("s")
         .field("loop", &AnimationClipInfo::loop)
-        .field("speed", &AnimationClipInfo::speed);
+        .field("speed", &AnimationClipInfo::speed).min(0);
 }
 LONGSHOT_RECORD(AnimationClipInfo)
 

@@ -7,9 +7,9 @@ AudioSource::~AudioSource() { audio::StopVoices(this, false); }
 void AudioSource::Reflect(Reflector<AudioSource>& r) {
     r.field("clip", &AudioSource::clip)
         .field("mute", &AudioSource::mute)
-        .field("volume", &AudioSource::volume)
-        .field("pitch", &AudioSource::pitch)
-        .field("priority", &AudioSource::priority)
+        .field("volume", &AudioSource::volume).range(0, 1)
+        .field("pitch", &AudioSource::pitch).range(0, 3)
+        .field("priority", &AudioSource::priority).range(0, 256)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("ignoreListenerPause", &AudioSource::ignoreListenerPause)

@@ -1,6 +1,7 @@
 #include "engine/core/Loader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
@@ -18,14 +19,21 @@ using nlohmann::json;
 namespace {
 int g_faults = 0;
 
-struct PrefabData {
+// A parsed prefab or shared block file.
+struct FileData {
     std::string name;
     std::string file;
     json root;
 };
+using PrefabData = FileData;
 
-std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>>& PrefabCache() {
-    static std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>> c;
+using FileCache = std::map<std::string, std::shared_ptr<const FileData>, std::less<>>;
+FileCache& PrefabCache() {
+    static FileCache c;
+    return c;
+}
+FileCache& BlockCache() {
+    static FileCache c;
     return c;
 }
 
@@ -36,7 +44,31 @@ void Fault(const std::string& msg) {
     Debug::LogError(msg);
 }
 
-// Ids are local to one file (a scene, or one prefab instance).
+// Members a designer may write in each kind of entry; anything else is a misspelling.
+using Members = std::initializer_list<const char*>;
+const Members kSceneMembers = {"name", "settings", "objects", "include"};
+const Members kBlockMembers = {"settings", "objects", "include"};
+const Members kObjectMembers = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale",
+                                "components", "children"};
+const Members kInstanceMembers = {"prefab", "overrides", "id", "name", "tag", "layer", "active", "position",
+                                  "rotation", "scale", "components", "children"};
+const Members kComponentMembers = {"type", "enabled", "fields"};
+const Members kBindingMembers = {"target", "method", "arg"};
+
+bool Known(const std::string& key, Members known) {
+    for (const char* k : known)
+        if (key == k) return true;
+    return false;
+}
+
+// One fault per unknown member: "<where>: unknown member "positon"".
+void CheckMembers(const json& entry, const std::string& where, Members known, const char* hint = "") {
+    if (!entry.is_object()) return;
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+        if (!Known(it.key(), known)) Fault(where + ": unknown member \"" + it.key() + "\"" + hint);
+}
+
+// Ids are local to one file (a scene with its blocks, or one prefab instance).
 struct Scope {
     std::unordered_map<std::string, GameObject*> ids;
 };
@@ -45,7 +77,7 @@ struct PendingFields {
     Component* component;
     const json* fields;
     Scope* scope;
-    std::string where;  // "file: object path: Type"
+    std::string where;  // "file: object path/Type"
 };
 
 struct PendingActive {
@@ -57,16 +89,19 @@ class Builder {
 public:
     GameObject* BuildNode(const json& node, Transform* parent, Scope& scope, const std::string& parentPath,
                           const std::string& file, int depth);
+    GameObject* BuildPrefab(const PrefabData& data, Transform* parent, int depth);
     void ResolveAll();
     void ApplyActive() {
         for (auto it = actives_.rbegin(); it != actives_.rend(); ++it) it->go->SetActive(it->active);
     }
-    std::vector<std::unique_ptr<Scope>> scopes;
 
 private:
     void ApplyTransform(GameObject* go, const json& node, const std::string& where);
     void AddComponents(GameObject* go, const json& list, Scope& scope, const std::string& where);
     void ApplyOverrides(GameObject* root, const json& overrides, Scope& scope, const std::string& where);
+    void BuildChildren(const json& node, GameObject* go, Scope& scope, const std::string& path,
+                       const std::string& where, const std::string& file, int depth);
+    std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<PendingFields> pending_;
     std::vector<PendingActive> actives_;
 };
@@ -189,9 +224,56 @@ bool ResolveRef(const std::string& text, Scope& scope, RefTarget& out, std::stri
     return true;
 }
 
+// The first number in v outside the limits (each number of a vector, a list or an {x, y} form).
+const json* OutOfRange(const FieldRange& r, const json& v) {
+    if (v.is_number()) return r.Contains(v.get<double>()) ? nullptr : &v;
+    if (v.is_array() || v.is_object())
+        for (const json& e : v)
+            if (const json* bad = OutOfRange(r, e)) return bad;
+    return nullptr;
+}
+
+// A whole number that fits an int: 3 or 3.0, not 3.5 or 3e10.
+bool ReadInt(const json& v, int& out) {
+    if (v.is_number_unsigned()) {
+        if (v.get<uint64_t>() > (uint64_t)INT32_MAX) return false;
+        out = (int)v.get<uint64_t>();
+        return true;
+    }
+    if (v.is_number_integer()) {
+        int64_t i = v.get<int64_t>();
+        if (i < INT32_MIN || i > INT32_MAX) return false;
+        out = (int)i;
+        return true;
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!(d >= INT32_MIN && d <= INT32_MAX) || d != (double)(int64_t)d) return false;
+        out = (int)d;
+        return true;
+    }
+    return false;
+}
+
 class ValueReader {
 public:
     ValueReader(Scope& scope, std::string where) : scope_(scope), where_(std::move(where)) {}
+
+    // A designer value for one field: refused when out of its range, stored through its setter if it has one.
+    void ReadField(const FieldInfo& f, void* owner, const json& v, const std::string& path) {
+        if (f.range.limited()) {
+            if (const json* bad = OutOfRange(f.range, v)) {
+                std::string unit = f.unit.empty() ? std::string() : " " + f.unit;
+                return Error(path, bad->dump() + unit + " is out of range (" + f.range.Describe() + unit + ")");
+            }
+        }
+        if (!f.assign) return Read(*f.type, f.Get(owner), v, path);
+        // Read into a copy so that a value with a fault never reaches the setter.
+        std::shared_ptr<void> value = f.type->duplicate(f.Get(owner));
+        int before = g_faults;
+        Read(*f.type, value.get(), v, path);
+        if (g_faults == before) f.Set(owner, value.get());
+    }
 
     void Read(const TypeDesc& d, void* p, const json& v, const std::string& field) {
         switch (d.kind) {
@@ -200,10 +282,7 @@ public:
                 *static_cast<bool*>(p) = v.get<bool>();
                 return;
             case ValueKind::Int:
-                if (v.is_number_integer() || (v.is_number_float() && v.get<double>() == (double)(long long)v.get<double>()))
-                    *static_cast<int*>(p) = (int)v.get<double>();
-                else
-                    Wrong(field, "int", v);
+                if (!ReadInt(v, *static_cast<int*>(p))) Wrong(field, "int", v);
                 return;
             case ValueKind::Float:
                 if (!v.is_number()) return Wrong(field, "float", v);
@@ -320,7 +399,7 @@ public:
                         Error(field + "." + it.key(), "unknown field of " + d.target->name);
                         continue;
                     }
-                    Read(*f->type, f->Get(p), it.value(), field + "." + it.key());
+                    ReadField(*f, p, it.value(), field + "." + it.key());
                 }
                 return;
             }
@@ -329,33 +408,8 @@ public:
                 auto* ev = static_cast<UIEvent*>(p);
                 ev->calls.clear();
                 for (size_t i = 0; i < v.size(); ++i) {
-                    const json& c = v[i];
-                    std::string f = field + "[" + std::to_string(i) + "]";
-                    if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
-                        !c["method"].is_string()) {
-                        Error(f, "a binding needs \"target\" and \"method\" texts");
-                        continue;
-                    }
-                    Object* target = Target(c["target"].get<std::string>(), nullptr, f);
-                    if (!target) continue;
                     EventCall call;
-                    call.target = target->handle();
-                    call.method = c["method"].get<std::string>();
-                    if (c.contains("arg")) {
-                        const json& a = c["arg"];
-                        if (a.is_boolean())
-                            call.arg = a.get<bool>();
-                        else if (a.is_number_integer())
-                            call.arg = a.get<int>();
-                        else if (a.is_number())
-                            call.arg = a.get<float>();
-                        else if (a.is_string())
-                            call.arg = a.get<std::string>();
-                        else
-                            Error(f, "an argument is a bool, number or text");
-                    }
-                    if (!CheckMethod(target, call.method)) Error(f, "target has no method \"" + call.method + "\"");
-                    ev->calls.push_back(std::move(call));
+                    if (ReadBinding(v[i], field + "[" + std::to_string(i) + "]", call)) ev->calls.push_back(std::move(call));
                 }
                 return;
             }
@@ -363,17 +417,80 @@ public:
     }
 
 private:
-    static bool CheckMethod(Object* target, const std::string& m) {
-        if (auto* go = dynamic_cast<GameObject*>(target)) {
-            if (m == "SetActive" || m == "SendMessage") return true;
-            for (auto& c : go->components())
-                if (c->typeInfo() && c->typeInfo()->FindMethod(m)) return true;
+    // One {target, method, arg} binding; false (fault reported) when it is dropped. A binding to a
+    // missing method is kept so that the fault is also seen when it fires.
+    bool ReadBinding(const json& c, const std::string& f, EventCall& call) {
+        if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
+            !c["method"].is_string()) {
+            Error(f, "a binding needs \"target\" and \"method\" texts");
             return false;
         }
+        for (auto it = c.begin(); it != c.end(); ++it)
+            if (!Known(it.key(), kBindingMembers)) Error(f, "unknown member \"" + it.key() + "\"");
+        Object* target = Target(c["target"].get<std::string>(), nullptr, f);
+        if (!target) return false;
+        call.target = target->handle();
+        call.method = c["method"].get<std::string>();
+        std::vector<int> kinds = ParameterKinds(target, call.method);
+        if (kinds.empty()) Error(f, "target has no method \"" + call.method + "\"");
+        auto a = c.find("arg");
+        if (a == c.end()) return true;
+        if (!ToArg(*a, call.arg)) {
+            Error(f + ".arg", "an argument is a bool, number or text, found " + a->dump().substr(0, 60));
+            return false;
+        }
+        for (int kind : kinds) {
+            if (ArgFits(kind, *a, call.arg)) continue;
+            Error(f + ".arg", kind == 0 ? "\"" + call.method + "\" takes no argument, found " + a->dump()
+                                        : "\"" + call.method + "\" takes " + (kind == 2 ? "an " : "a ") +
+                                              detail::ArgKindName(kind) + ", found " + a->dump().substr(0, 60));
+            return false;
+        }
+        return true;
+    }
+
+    static bool ToArg(const json& a, Arg& out) {
+        int i = 0;
+        if (a.is_boolean())
+            out = a.get<bool>();
+        else if (a.is_number_integer() && ReadInt(a, i))
+            out = i;
+        else if (a.is_number())
+            out = a.get<float>();
+        else if (a.is_string())
+            out = a.get<std::string>();
+        else
+            return false;
+        return true;
+    }
+
+    // True when a designer's argument suits a parameter type; a fraction for an int is a slip, not a
+    // value to round.
+    static bool ArgFits(int kind, const json& a, const Arg& arg) {
+        if (kind == 0) return false;
+        int i = 0;
+        if (kind == 2 && a.is_number()) return ReadInt(a, i);
+        return detail::ArgConverts(kind, arg);
+    }
+
+    // Parameter types of every method a binding reaches (an object binding reaches each component
+    // that has the method); empty when none does.
+    static std::vector<int> ParameterKinds(Object* target, const std::string& m) {
+        std::vector<int> kinds;
+        if (auto* go = dynamic_cast<GameObject*>(target)) {
+            if (m == "SetActive") return {1};
+            if (m == "SendMessage") return {4};
+            for (auto& c : go->components())
+                if (c->typeInfo())
+                    if (const MethodInfo* mi = c->typeInfo()->FindMethod(m)) kinds.push_back(mi->argKind);
+            return kinds;
+        }
         auto* c = dynamic_cast<Component*>(target);
-        if (!c) return false;
-        if (m == "SetEnabled" || m == "enabled") return dynamic_cast<Behaviour*>(c) != nullptr;
-        return c->typeInfo() && c->typeInfo()->FindMethod(m);
+        if (!c) return kinds;
+        if ((m == "SetEnabled" || m == "enabled") && dynamic_cast<Behaviour*>(c)) return {1};
+        if (c->typeInfo())
+            if (const MethodInfo* mi = c->typeInfo()->FindMethod(m)) kinds.push_back(mi->argKind);
+        return kinds;
     }
 
     Object* Target(const std::string& text, const TypeInfo* wanted, const std::string& field) {
@@ -407,38 +524,141 @@ private:
     std::string where_;
 };
 
-// reportMissing is false when the caller reports a missing prefab with its own context.
-std::shared_ptr<const PrefabData> LoadPrefabData(std::string_view name, bool reportMissing) {
-    auto& cache = PrefabCache();
+// ---- prefab and block files ----
+
+// A prefab or block file by name from content/<folder>/<name>.json, parsed once and cached.
+// reportMissing is false when the caller reports a missing file with its own context.
+std::shared_ptr<const FileData> LoadFileData(FileCache& cache, const char* folder, const char* kind,
+                                             std::string_view name, bool reportMissing) {
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
     std::string n(name);
     if (n.empty() || n.find("..") != std::string::npos || n.find('\\') != std::string::npos) {
-        Fault("Invalid prefab name \"" + n + "\"");
+        Fault(std::string("Invalid ") + kind + " name \"" + n + "\"");
         return nullptr;
     }
-    auto path = Resources::ResolvePath("prefabs/" + n + ".json");
+    auto path = Resources::ResolvePath(std::string(folder) + "/" + n + ".json");
     if (!path) {
-        Fault("Invalid prefab name \"" + n + "\"");
+        Fault(std::string("Invalid ") + kind + " name \"" + n + "\"");
         return nullptr;
     }
     auto text = ReadTextFile(*path);
     if (!text) {
-        if (reportMissing) Fault("Missing prefab \"" + n + "\" (" + *path + ")");
+        if (reportMissing) Fault(std::string("Missing ") + kind + " \"" + n + "\" (" + *path + ")");
         return nullptr;
     }
     std::string err;
     auto doc = ParseJsonLimited(*text, err);
     if (!doc || !doc->is_object()) {
-        Fault(*path + ": " + (doc ? std::string("a prefab is one object") : err));
+        Fault(*path + ": " + (doc ? std::string("a ") + kind + " is one object" : err));
         return nullptr;
     }
-    auto data = std::make_shared<PrefabData>();
+    auto data = std::make_shared<FileData>();
     data->name = n;
     data->file = *path;
     data->root = std::move(*doc);
     cache[n] = data;
     return data;
+}
+
+std::shared_ptr<const PrefabData> LoadPrefabData(std::string_view name, bool reportMissing) {
+    return LoadFileData(PrefabCache(), "prefabs", "prefab", name, reportMissing);
+}
+
+void DefineFile(FileCache& cache, const char* folder, const char* kind, const std::string& name,
+                const std::string& text) {
+    std::string err;
+    auto doc = ParseJsonLimited(text, err);
+    if (!doc || !doc->is_object()) {
+        Fault(std::string(kind) + " " + name + ": " + (doc ? std::string("a ") + kind + " is one object" : err));
+        return;
+    }
+    auto data = std::make_shared<FileData>();
+    data->name = name;
+    data->file = std::string(folder) + "/" + name + ".json";
+    data->root = std::move(*doc);
+    cache[name] = data;
+}
+
+// ---- parsing: a scene or block with the blocks it includes ----
+
+// Settings of a later file replace those of an earlier one member by member, so a scene can change
+// one value of a block's render settings and keep the rest.
+void MergeSettings(json& into, const json& from) {
+    if (into.is_null()) into = json::object();
+    for (auto it = from.begin(); it != from.end(); ++it) {
+        auto mine = into.find(it.key());
+        if (mine != into.end() && mine->is_object() && it->is_object())
+            MergeSettings(*mine, *it);
+        else
+            into[it.key()] = *it;
+    }
+}
+
+// Takes a document's settings and the blocks it includes into the parsed scene; blocks a block
+// includes come before it. chain holds the blocks being included, to catch a block including itself.
+void TakeDocument(const json& doc, const std::string& file, std::vector<std::string>& chain, ParsedScene& out,
+                  json& settings) {
+    if (auto inc = doc.find("include"); inc != doc.end()) {
+        std::vector<std::string> names;
+        if (inc->is_string()) {
+            names.push_back(inc->get<std::string>());
+        } else if (inc->is_array()) {
+            for (size_t i = 0; i < inc->size(); ++i) {
+                if ((*inc)[i].is_string())
+                    names.push_back((*inc)[i].get<std::string>());
+                else
+                    Fault(file + ".include[" + std::to_string(i) + "]: expected a block name");
+            }
+        } else {
+            Fault(file + ".include: expected a block name or a list of them");
+        }
+        for (const std::string& name : names) {
+            if (std::find(chain.begin(), chain.end(), name) != chain.end()) {
+                std::string path;
+                for (const std::string& c : chain) path += c + " > ";
+                Fault(file + ".include: block \"" + name + "\" includes itself (" + path + name + ")");
+                continue;
+            }
+            auto block = LoadFileData(BlockCache(), "blocks", "block", name, false);
+            if (!block) {
+                Fault(file + ".include: missing block \"" + name + "\" (content/blocks/" + name + ".json)");
+                continue;
+            }
+            CheckMembers(block->root, block->file, kBlockMembers);
+            chain.push_back(name);
+            TakeDocument(block->root, block->file, chain, out, settings);
+            chain.pop_back();
+            IncludedObjects part;
+            part.file = block->file;
+            if (auto o = block->root.find("objects"); o != block->root.end()) part.objects = *o;
+            out.includes.push_back(std::move(part));
+        }
+    }
+    if (auto s = doc.find("settings"); s != doc.end()) {
+        if (s->is_object())
+            MergeSettings(settings, *s);
+        else if (!s->is_null())
+            Fault(file + ".settings: expected an object");
+    }
+}
+
+std::shared_ptr<ParsedScene> ParseDocument(const std::string& name, const std::string& file, json doc,
+                                           Members members, std::vector<std::string> chain) {
+    auto s = std::make_shared<ParsedScene>();
+    s->name = name;
+    s->file = file;
+    s->root = std::move(doc);
+    CheckMembers(s->root, file, members);
+    TakeDocument(s->root, file, chain, *s, s->settings);
+    return s;
+}
+
+// ---- building ----
+
+void PlaceRoot(GameObject* go, const Vector3* position, const Quaternion* rotation) {
+    if (position) go->transform()->SetPosition(*position);
+    if (rotation) go->transform()->SetRotation(*rotation);
 }
 
 void Builder::ApplyTransform(GameObject* go, const json& node, const std::string& where) {
@@ -473,12 +693,18 @@ void Builder::ApplyTransform(GameObject* go, const json& node, const std::string
             Fault(where + ".tag: expected a text");
     }
     if (auto it = node.find("layer"); it != node.end()) {
-        if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() <= 31)
-            go->SetLayer(it->get<int>());
+        int layer = -1;
+        if (it->is_number_integer() && ReadInt(*it, layer) && layer >= 0 && layer <= 31)
+            go->SetLayer(layer);
         else
             Fault(where + ".layer: expected an integer 0..31");
     }
-    if (auto it = node.find("name"); it != node.end() && it->is_string()) go->SetName(it->get<std::string>());
+    if (auto it = node.find("name"); it != node.end()) {
+        if (it->is_string())
+            go->SetName(it->get<std::string>());
+        else
+            Fault(where + ".name: expected a text");
+    }
     if (auto it = node.find("active"); it != node.end()) {
         if (it->is_boolean())
             actives_.push_back({go, it->get<bool>()});
@@ -523,9 +749,7 @@ void Builder::AddComponents(GameObject* go, const json& list, Scope& scope, cons
             else
                 pending_.push_back({comp, &*f, &scope, where + "/" + type});
         }
-        for (auto it = c.begin(); it != c.end(); ++it)
-            if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
-                Fault(where + "/" + type + ": unknown member \"" + it.key() + "\" (fields go under \"fields\")");
+        CheckMembers(c, where + "/" + type, kComponentMembers, " (fields go under \"fields\")");
     }
 }
 
@@ -559,6 +783,25 @@ void Builder::ApplyOverrides(GameObject* root, const json& overrides, Scope& sco
     }
 }
 
+void Builder::BuildChildren(const json& node, GameObject* go, Scope& scope, const std::string& path,
+                            const std::string& where, const std::string& file, int depth) {
+    auto ch = node.find("children");
+    if (ch == node.end()) return;
+    if (!ch->is_array()) {
+        Fault(where + ".children: expected a list");
+        return;
+    }
+    for (const json& k : *ch) BuildNode(k, go->transform(), scope, path, file, depth + 1);
+}
+
+// A prefab's own objects, with their own ids: references inside point into this copy.
+GameObject* Builder::BuildPrefab(const PrefabData& data, Transform* parent, int depth) {
+    scopes_.push_back(std::make_unique<Scope>());
+    GameObject* go = BuildNode(data.root, parent, *scopes_.back(), "", data.file, depth);
+    if (go && !data.root.contains("name")) go->SetName(data.name);
+    return go;
+}
+
 GameObject* Builder::BuildNode(const json& node, Transform* parent, Scope& scope, const std::string& parentPath,
                                const std::string& file, int depth) {
     if (!node.is_object()) {
@@ -569,53 +812,42 @@ GameObject* Builder::BuildNode(const json& node, Transform* parent, Scope& scope
         Fault(file + ": " + parentPath + ": objects nested too deeply (or a prefab includes itself)");
         return nullptr;
     }
-    std::string name = node.value("name", std::string());
+    auto nameIt = node.find("name");
+    std::string name = nameIt != node.end() && nameIt->is_string() ? nameIt->get<std::string>() : std::string();
     GameObject* go = nullptr;
+    std::string path;
     if (auto pf = node.find("prefab"); pf != node.end()) {
         std::string pname = pf->is_string() ? pf->get<std::string>() : std::string();
         if (pname.rfind("prefab:", 0) == 0) pname = pname.substr(7);
+        const std::string& shown = name.empty() ? pname : name;
+        path = parentPath.empty() ? shown : parentPath + "/" + shown;
         auto data = pname.empty() ? nullptr : LoadPrefabData(pname, false);
-        std::string path = parentPath.empty() ? (name.empty() ? pname : name) : parentPath + "/" + (name.empty() ? pname : name);
         if (!data) {
             Fault(file + ": " + path + ": missing prefab \"" + pname + "\"");
             return nullptr;
         }
-        scopes.push_back(std::make_unique<Scope>());
-        Scope& inner = *scopes.back();
-        go = BuildNode(data->root, parent, inner, "", data->file, depth + 1);
+        go = BuildPrefab(*data, parent, depth + 1);
         if (!go) return nullptr;
-        if (name.empty() && !data->root.contains("name")) go->SetName(pname);
         std::string where = file + ": " + path;
+        CheckMembers(node, where, kInstanceMembers);
         ApplyTransform(go, node, where);
         if (auto o = node.find("overrides"); o != node.end()) ApplyOverrides(go, *o, scope, where);
         if (auto c = node.find("components"); c != node.end()) AddComponents(go, *c, scope, where);
-        if (auto ch = node.find("children"); ch != node.end() && ch->is_array())
-            for (const json& k : *ch) BuildNode(k, go->transform(), scope, path, file, depth + 1);
+        BuildChildren(node, go, scope, path, where, file, depth);
     } else {
         go = GameObject::Create(name.empty() ? "GameObject" : name, parent);
-        std::string path = parentPath.empty() ? go->name() : parentPath + "/" + go->name();
+        path = parentPath.empty() ? go->name() : parentPath + "/" + go->name();
         std::string where = file + ": " + path;
+        CheckMembers(node, where, kObjectMembers);
         ApplyTransform(go, node, where);
         if (auto c = node.find("components"); c != node.end()) AddComponents(go, *c, scope, where);
-        if (auto ch = node.find("children"); ch != node.end()) {
-            if (!ch->is_array())
-                Fault(where + ".children: expected a list");
-            else
-                for (const json& k : *ch) BuildNode(k, go->transform(), scope, path, file, depth + 1);
-        }
-        static const char* known[] = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                      "scale", "components", "children"};
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            bool ok = false;
-            for (const char* k : known) ok = ok || it.key() == k;
-            if (!ok) Fault(where + ": unknown member \"" + it.key() + "\"");
-        }
+        BuildChildren(node, go, scope, path, where, file, depth);
     }
     if (auto id = node.find("id"); id != node.end()) {
         if (!id->is_string() || id->get<std::string>().empty()) {
-            Fault(file + ": " + go->name() + ": an id is a non-empty text");
+            Fault(file + ": " + path + ": an id is a non-empty text");
         } else if (!scope.ids.emplace(id->get<std::string>(), go).second) {
-            Fault(file + ": " + go->name() + ": duplicate id \"" + id->get<std::string>() + "\"");
+            Fault(file + ": " + path + ": duplicate id \"" + id->get<std::string>() + "\"");
         }
     }
     return go;
@@ -632,11 +864,68 @@ void Builder::ResolveAll() {
                 Fault(p.where + "." + it.key() + ": unknown field of " + info->name);
                 continue;
             }
-            reader.Read(*f->type, f->Get(static_cast<Component*>(p.component)), it.value(), it.key());
+            reader.ReadField(*f, static_cast<Component*>(p.component), it.value(), it.key());
         }
     }
 }
 
+// ---- the one build path ----
+
+// Scenes, prefab copies and the validator all build through this: every object is created, then
+// references and designer values are resolved (they may point anywhere in the file), then the
+// objects wake, or for the validator are torn down without ever waking.
+class Load {
+public:
+    enum class Then { Wake, TearDown };
+    explicit Load(Then then) : then_(then) { World::Get().BeginLoading(); }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+    // A scene's objects: those of its blocks first, then its own; all share the scene's ids.
+    void Scene(const ParsedScene& scene) {
+        for (const IncludedObjects& part : scene.includes) Objects(part.objects, part.file);
+        auto it = scene.root.find("objects");
+        if (it != scene.root.end()) Objects(*it, scene.file);
+    }
+    // A prefab copy, placed at a world pose when one is given.
+    GameObject* PrefabCopy(const PrefabData& data, Transform* parent, const Vector3* position,
+                           const Quaternion* rotation) {
+        GameObject* go = builder_.BuildPrefab(data, parent, 0);
+        if (!go) return nullptr;
+        PlaceRoot(go, position, rotation);
+        roots_.push_back(go);
+        return go;
+    }
+    std::vector<GameObject*> Finish() {
+        builder_.ResolveAll();
+        builder_.ApplyActive();
+        World& w = World::Get();
+        if (then_ == Then::Wake) {
+            w.EndLoading(roots_);
+            return roots_;
+        }
+        // Nothing was woken, so tearing down runs no game code.
+        for (GameObject* go : roots_) Object::Destroy(go);
+        w.FlushEndOfFrame();
+        w.EndLoading({});
+        return {};
+    }
+
+private:
+    void Objects(const json& list, const std::string& file) {
+        if (list.is_null()) return;
+        if (!list.is_array()) {
+            Fault(file + ": \"objects\" must be a list");
+            return;
+        }
+        for (const json& node : list)
+            if (GameObject* go = builder_.BuildNode(node, nullptr, scope_, "", file, 0)) roots_.push_back(go);
+    }
+    Then then_;
+    Builder builder_;
+    Scope scope_;
+    std::vector<GameObject*> roots_;
+};
 // ---- cloning live objects ----
 
 void RemapRefs(const TypeDesc& d, void* p, const std::unordered_map<Object*, Object*>& map) {
@@ -697,9 +986,150 @@ GameObject* CloneNode(GameObject* src, Transform* parent, std::unordered_map<Obj
     return go;
 }
 
-void PlaceRoot(GameObject* go, const Vector3* position, const Quaternion* rotation) {
-    if (position) go->transform()->SetPosition(*position);
-    if (rotation) go->transform()->SetRotation(*rotation);
+
+// ---- the registry for designers ----
+
+// A float as it was written (0.3, not 0.30000001192092896).
+json ShortFloat(float f) {
+    if (!std::isfinite(f)) return nullptr;
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    if (ec != std::errc()) return (double)f;
+    double d = 0;
+    std::from_chars(buf, end, d);
+    return d;
+}
+
+json Floats(std::initializer_list<float> fs) {
+    json a = json::array();
+    for (float f : fs) a.push_back(ShortFloat(f));
+    return a;
+}
+
+// A value in the form the loader reads it.
+json WriteValue(const TypeDesc& d, const void* p) {
+    switch (d.kind) {
+        case ValueKind::Bool: return *static_cast<const bool*>(p);
+        case ValueKind::Int: return *static_cast<const int*>(p);
+        case ValueKind::Float: return ShortFloat(*static_cast<const float*>(p));
+        case ValueKind::String: return *static_cast<const std::string*>(p);
+        case ValueKind::Enum: {
+            int64_t v = 0;
+            switch (d.enumSize) {
+                case 1: v = *static_cast<const int8_t*>(p); break;
+                case 2: v = *static_cast<const int16_t*>(p); break;
+                case 8: v = *static_cast<const int64_t*>(p); break;
+                default: v = *static_cast<const int32_t*>(p); break;
+            }
+            std::string_view n = d.enumDesc->NameOf(v);
+            return n.empty() ? json(v) : json(std::string(n));
+        }
+        case ValueKind::Vector2: {
+            auto& v = *static_cast<const Vector2*>(p);
+            return Floats({v.x, v.y});
+        }
+        case ValueKind::Vector3: {
+            auto& v = *static_cast<const Vector3*>(p);
+            return Floats({v.x, v.y, v.z});
+        }
+        case ValueKind::Vector4: {
+            auto& v = *static_cast<const Vector4*>(p);
+            return Floats({v.x, v.y, v.z, v.w});
+        }
+        case ValueKind::Color: {
+            auto& c = *static_cast<const Color*>(p);
+            return Floats({c.r, c.g, c.b, c.a});
+        }
+        case ValueKind::Quaternion: {
+            auto& q = *static_cast<const Quaternion*>(p);
+            return Floats({q.x, q.y, q.z, q.w});
+        }
+        case ValueKind::Rect: {
+            auto& r = *static_cast<const Rect*>(p);
+            return Floats({r.x, r.y, r.width, r.height});
+        }
+        case ValueKind::ObjectRef:
+        case ValueKind::ComponentRef: {
+            Object* o = d.refGet(p);
+            return o ? json(o->name()) : json(nullptr);
+        }
+        case ValueKind::Prefab: {
+            auto& pf = *static_cast<const Prefab*>(p);
+            return pf ? json("prefab:" + pf.name()) : json(nullptr);
+        }
+        case ValueKind::Asset: return d.assetIsSet(p) ? json("built in") : json(nullptr);
+        case ValueKind::Array: {
+            json a = json::array();
+            void* arr = const_cast<void*>(p);
+            for (size_t i = 0; i < d.arraySize(p); ++i) a.push_back(WriteValue(*d.element, d.arrayAt(arr, i)));
+            return a;
+        }
+        case ValueKind::Record: {
+            json o = json::object();
+            for (const FieldInfo& f : d.target->fields()) o[f.name] = WriteValue(*f.type, f.Get(const_cast<void*>(p)));
+            return o;
+        }
+        case ValueKind::Event: return json::array();
+    }
+    return nullptr;
+}
+
+// The type of a field as a designer reads it; records met on the way are noted for their own entry.
+json DescribeValueType(const TypeDesc& d, std::map<std::string, const TypeInfo*>& records) {
+    json t = json::object();
+    switch (d.kind) {
+        case ValueKind::Enum: {
+            t["type"] = d.enumDesc->name;
+            json members = json::array();
+            for (auto& [name, value] : d.enumDesc->members) members.push_back(name);
+            t["members"] = members;
+            return t;
+        }
+        case ValueKind::ObjectRef: t["type"] = "GameObject reference \"#id\""; return t;
+        case ValueKind::ComponentRef: t["type"] = d.target->name + " reference \"#id\""; return t;
+        case ValueKind::Prefab: t["type"] = "prefab \"prefab:name\""; return t;
+        case ValueKind::Asset: t["type"] = d.assetKind + " asset"; return t;
+        case ValueKind::Event: t["type"] = "bindings [{target, method, arg}]"; return t;
+        case ValueKind::Record:
+            records.emplace(d.target->name, d.target);
+            t["type"] = d.target->name;
+            return t;
+        case ValueKind::Array: {
+            json e = DescribeValueType(*d.element, records);
+            t["type"] = "array of " + e["type"].get<std::string>();
+            if (e.contains("members")) t["members"] = e["members"];
+            return t;
+        }
+        default: t["type"] = d.name; return t;
+    }
+}
+
+json DescribeRange(const FieldRange& r) {
+    json out = json::object();
+    if (r.min != -std::numeric_limits<double>::infinity()) out[r.minExclusive ? "above" : "min"] = r.min;
+    if (r.max != std::numeric_limits<double>::infinity()) out[r.maxExclusive ? "below" : "max"] = r.max;
+    return out;
+}
+
+// Fields and methods of a type; defaults are read from owner (a fresh instance) when there is one.
+json DescribeType(const TypeInfo& t, void* owner, std::map<std::string, const TypeInfo*>& records) {
+    json out = json::object();
+    const std::vector<FieldInfo>& all = t.fields();  // reflects the type, which names its base
+    if (t.base) out["base"] = t.base->name;
+    if (t.isComponent && !t.create) out["abstract"] = true;
+    json fields = json::object();
+    for (const FieldInfo& f : all) {
+        json d = DescribeValueType(*f.type, records);
+        if (f.range.limited()) d["range"] = DescribeRange(f.range);
+        if (!f.unit.empty()) d["unit"] = f.unit;
+        if (owner) d["default"] = WriteValue(*f.type, f.Get(owner));
+        fields[f.name] = d;
+    }
+    out["fields"] = fields;
+    json methods = json::object();
+    for (const MethodInfo& m : t.methods()) methods[m.name] = {{"arg", detail::ArgKindName(m.argKind)}};
+    out["methods"] = methods;
+    return out;
 }
 }  // namespace
 
@@ -715,19 +1145,20 @@ Prefab Prefab::Load(std::string_view name) {
     return d ? Prefab(std::static_pointer_cast<const void>(d)) : Prefab();
 }
 
-std::shared_ptr<ParsedScene> SceneLoader::ParseSceneText(const std::string& name, const std::string& text) {
+namespace {
+std::shared_ptr<ParsedScene> ParseScene(const std::string& name, const std::string& file, const std::string& text) {
     std::string err;
     auto doc = ParseJsonLimited(text, err);
     if (!doc || !doc->is_object()) {
         Fault("scene " + name + ": " + (doc ? std::string("a scene file is one JSON object") : err));
         return nullptr;
     }
-    auto s = std::make_shared<ParsedScene>();
-    s->name = name;
-    s->file = "scenes/" + name + ".json";
-    s->root = std::move(*doc);
-    if (auto it = s->root.find("settings"); it != s->root.end()) s->settings = *it;
-    return s;
+    return ParseDocument(name, file, std::move(*doc), kSceneMembers, {});
+}
+}  // namespace
+
+std::shared_ptr<ParsedScene> SceneLoader::ParseSceneText(const std::string& name, const std::string& text) {
+    return ParseScene(name, "scenes/" + name + ".json", text);
 }
 
 std::shared_ptr<ParsedScene> SceneLoader::ParseScenePath(const std::string& path) {
@@ -736,10 +1167,7 @@ std::shared_ptr<ParsedScene> SceneLoader::ParseScenePath(const std::string& path
         Fault("Cannot read scene file " + path);
         return nullptr;
     }
-    std::string stem = std::filesystem::path(path).stem().string();
-    auto s = ParseSceneText(stem, *text);
-    if (s) s->file = path;
-    return s;
+    return ParseScene(std::filesystem::path(path).stem().string(), path, *text);
 }
 
 std::shared_ptr<ParsedScene> SceneLoader::ParseSceneFile(const std::string& name) {
@@ -751,33 +1179,13 @@ std::shared_ptr<ParsedScene> SceneLoader::ParseSceneFile(const std::string& name
     if (!path) return nullptr;
     auto text = ReadTextFile(*path);
     if (!text) return nullptr;
-    auto s = ParseSceneText(name, *text);
-    if (s) s->file = *path;
-    return s;
+    return ParseScene(name, *path, *text);
 }
 
 std::vector<GameObject*> SceneLoader::Instantiate(const ParsedScene& scene) {
-    World& w = World::Get();
-    Builder b;
-    Scope scope;
-    std::vector<GameObject*> roots;
-    w.BeginLoading();
-    auto it = scene.root.find("objects");
-    if (it != scene.root.end()) {
-        if (!it->is_array()) {
-            Fault(scene.file + ": \"objects\" must be a list");
-        } else {
-            for (const json& node : *it)
-                if (GameObject* go = b.BuildNode(node, nullptr, scope, "", scene.file, 0)) roots.push_back(go);
-        }
-    }
-    for (auto m = scene.root.begin(); m != scene.root.end(); ++m)
-        if (m.key() != "objects" && m.key() != "settings" && m.key() != "name")
-            Fault(scene.file + ": unknown member \"" + m.key() + "\"");
-    b.ResolveAll();
-    b.ApplyActive();
-    w.EndLoading(roots);
-    return roots;
+    Load load(Load::Then::Wake);
+    load.Scene(scene);
+    return load.Finish();
 }
 
 GameObject* SceneLoader::InstantiatePrefab(const Prefab& prefab, Transform* parent, const Vector3* position,
@@ -786,21 +1194,10 @@ GameObject* SceneLoader::InstantiatePrefab(const Prefab& prefab, Transform* pare
         Debug::LogError("Instantiate: the prefab is empty");
         return nullptr;
     }
-    auto data = std::static_pointer_cast<const PrefabData>(prefab.data());
-    World& w = World::Get();
-    Builder b;
-    Scope scope;
-    w.BeginLoading();
-    GameObject* go = b.BuildNode(data->root, parent, scope, "", data->file, 0);
-    if (go) {
-        if (!data->root.contains("name")) go->SetName(data->name);
-        PlaceRoot(go, position, rotation);
-    }
-    b.ResolveAll();
-    b.ApplyActive();
-    std::vector<GameObject*> roots;
-    if (go) roots.push_back(go);
-    w.EndLoading(roots);
+    Load load(Load::Then::Wake);
+    GameObject* go = load.PrefabCopy(*std::static_pointer_cast<const PrefabData>(prefab.data()), parent, position,
+                                     rotation);
+    load.Finish();
     return go;
 }
 
@@ -835,60 +1232,52 @@ GameObject* SceneLoader::Clone(GameObject* original, Transform* parent, const Ve
 }
 
 void SceneLoader::DefinePrefab(const std::string& name, const std::string& text) {
-    std::string err;
-    auto doc = ParseJsonLimited(text, err);
-    if (!doc || !doc->is_object()) {
-        Fault("prefab " + name + ": " + (doc ? std::string("a prefab is one object") : err));
-        return;
-    }
-    auto data = std::make_shared<PrefabData>();
-    data->name = name;
-    data->file = "prefabs/" + name + ".json";
-    data->root = std::move(*doc);
-    PrefabCache()[name] = data;
+    DefineFile(PrefabCache(), "prefabs", "prefab", name, text);
 }
 
-void SceneLoader::ClearCache() { PrefabCache().clear(); }
+void SceneLoader::DefineBlock(const std::string& name, const std::string& text) {
+    DefineFile(BlockCache(), "blocks", "block", name, text);
+}
+
+void SceneLoader::ClearCache() {
+    PrefabCache().clear();
+    BlockCache().clear();
+}
 int SceneLoader::faultCount() { return g_faults; }
 void SceneLoader::ResetFaultCount() { g_faults = 0; }
 
 int SceneLoader::ValidateAll() {
     namespace fs = std::filesystem;
     int before = g_faults;
-    World& w = World::Get();
-    auto check = [&](const std::string& kind, const std::string& name) {
-        w.BeginLoading();
-        std::vector<GameObject*> made;
-        if (kind == "scene") {
-            auto s = ParseSceneFile(name);
-            if (!s) {
-                Fault("scenes/" + name + ".json: cannot be read");
-            } else {
-                Builder b;
-                Scope scope;
-                if (auto it = s->root.find("objects"); it != s->root.end() && it->is_array())
-                    for (const json& node : *it)
-                        if (GameObject* go = b.BuildNode(node, nullptr, scope, "", s->file, 0)) made.push_back(go);
-                b.ResolveAll();
-            }
-        } else {
-            Prefab p = Prefab::Load(name);
-            if (p) {
-                // Every prefab file is checked on its own; instances inside it are built too.
-                auto data = std::static_pointer_cast<const PrefabData>(p.data());
-                Builder b;
-                Scope scope;
-                if (GameObject* go = b.BuildNode(data->root, nullptr, scope, "", data->file, 0)) made.push_back(go);
-                b.ResolveAll();
-            }
+    auto scene = [](const std::string& name) {
+        auto s = ParseSceneFile(name);
+        if (!s) {
+            Fault("scenes/" + name + ".json: cannot be read");
+            return;
         }
-        // Nothing was woken, so tearing down runs no game code.
-        for (GameObject* go : made) Object::Destroy(go);
-        w.FlushEndOfFrame();
-        w.EndLoading({});
+        Load load(Load::Then::TearDown);
+        load.Scene(*s);
+        load.Finish();
+    };
+    auto prefab = [](const std::string& name) {
+        // Every prefab file is checked on its own; instances inside it are built too.
+        Prefab p = Prefab::Load(name);
+        if (!p) return;
+        Load load(Load::Then::TearDown);
+        load.PrefabCopy(*std::static_pointer_cast<const PrefabData>(p.data()), nullptr, nullptr, nullptr);
+        load.Finish();
+    };
+    auto block = [](const std::string& name) {
+        // A block is checked on its own too, so one no scene includes yet is not left unread.
+        auto data = LoadFileData(BlockCache(), "blocks", "block", name, true);
+        if (!data) return;
+        auto s = ParseDocument(name, data->file, data->root, kBlockMembers, {name});
+        Load load(Load::Then::TearDown);
+        load.Scene(*s);
+        load.Finish();
     };
     const std::string& content = Application::contentPath();
-    for (const char* sub : {"scenes", "prefabs"}) {
+    for (const char* sub : {"scenes", "prefabs", "blocks"}) {
         fs::path dir = fs::path(content) / sub;
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) continue;
@@ -896,7 +1285,52 @@ int SceneLoader::ValidateAll() {
         for (auto& e : fs::directory_iterator(dir, ec))
             if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
         std::sort(names.begin(), names.end());
-        for (auto& n : names) check(std::string(sub) == "scenes" ? "scene" : "prefab", n);
+        for (auto& n : names) {
+            if (std::string(sub) == "scenes") scene(n);
+            else if (std::string(sub) == "prefabs") prefab(n);
+            else block(n);
+        }
     }
     return g_faults - before;
+}
+
+json SceneLoader::DescribeTypes() {
+    World& w = World::Get();
+    std::map<std::string, const TypeInfo*> records;
+    json components = json::object();
+    // Defaults come from a fresh component on a scratch object that never wakes.
+    w.BeginLoading();
+    std::vector<GameObject*> scratch;
+    for (const TypeInfo* t : TypeRegistry::All()) {
+        if (!t->isComponent) {
+            records.emplace(t->name, t);
+            continue;
+        }
+        Component* c = nullptr;
+        if (t->create) {
+            scratch.push_back(GameObject::Create("DescribeTypes", nullptr));
+            c = scratch.back()->AddComponent(t->name);
+        }
+        components[t->name] = DescribeType(*t, c ? static_cast<void*>(static_cast<Component*>(c)) : nullptr, records);
+    }
+    json recs = json::object();
+    // Describing a record may meet further records, so go on until none is new.
+    for (size_t done = 0; done != records.size();) {
+        done = records.size();
+        for (auto [name, t] : std::map<std::string, const TypeInfo*>(records)) {
+            if (recs.contains(name)) continue;
+            std::shared_ptr<void> value = t->createRecord ? t->createRecord() : nullptr;
+            recs[name] = DescribeType(*t, value.get(), records);
+        }
+    }
+    for (GameObject* go : scratch) Object::Destroy(go);
+    w.FlushEndOfFrame();
+    w.EndLoading({});
+    json out = json::object();
+    out["components"] = components;
+    out["records"] = recs;
+    // What a binding can call besides the reflected methods.
+    out["builtinMethods"] = {{"GameObject", {{"SetActive", {{"arg", "bool"}}}, {"SendMessage", {{"arg", "string"}}}}},
+                             {"Behaviour", {{"SetEnabled", {{"arg", "bool"}}}}}};
+    return out;
 }

@@ -1,4 +1,5 @@
-// Scenes and prefabs from JSON: two passes (create everything, then resolve references).
+// Scenes and prefabs from JSON. Scenes, prefab copies and the validator take one path:
+// parse (includes too), build every object, resolve references and designer values, then wake.
 #pragma once
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -11,12 +12,19 @@ class GameObject;
 class Transform;
 class Prefab;
 
+/// Objects a scene takes from a shared block (content/blocks/<name>.json).
+struct IncludedObjects {
+    std::string file;          ///< the block's file, named by its faults
+    nlohmann::json objects;    ///< its "objects" list (null when it has none)
+};
+
 /// A parsed scene file.
 struct ParsedScene {
     std::string name;          ///< scene name
     std::string file;          ///< file path for messages
     nlohmann::json root;       ///< the whole document
-    nlohmann::json settings;   ///< the "settings" member (or null)
+    nlohmann::json settings;   ///< the "settings" member over those of its blocks (or null)
+    std::vector<IncludedObjects> includes;  ///< blocks' objects, built before the scene's own
 };
 
 /// Builds objects from scene and prefab data.
@@ -38,10 +46,15 @@ public:
                              const Quaternion* rotation);
     /// Registers prefab text under a name (tests); replaces a cached one.
     static void DefinePrefab(const std::string& name, const std::string& text);
-    /// Drops cached prefabs.
+    /// Registers shared block text under a name (tests); replaces a cached one.
+    static void DefineBlock(const std::string& name, const std::string& text);
+    /// Drops cached prefabs and blocks.
     static void ClearCache();
-    /// Loads every scene and prefab in content/ without waking them; returns the number of faults.
+    /// Builds every scene, prefab and block in content/ without waking them; returns the number of faults.
     static int ValidateAll();
+    /// The type registry for designers: every component and record, its fields (type, range, unit,
+    /// default) and bindable methods, keys sorted so that two listings diff cleanly.
+    static nlohmann::json DescribeTypes();
     /// Faults reported since the counter was last reset.
     static int faultCount();
     /// Resets the fault counter.

@@ -1,7 +1,9 @@
 #include "platform/Reflect.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "platform/Debug.h"
@@ -144,11 +146,17 @@ bool TypeRegistry::Invoke(Object* target, std::string_view method, const Arg& ar
     if (!target) return false;
     if (auto* go = dynamic_cast<GameObject*>(target)) {
         if (method == "SetActive") {
-            go->SetActive(detail::ArgToBool(arg));
+            bool on = false;
+            if (detail::ArgToBool(arg, on))
+                go->SetActive(on);
+            else
+                detail::LogBadArgument("GameObject", method, go->name(), 1, arg);
             return true;
         }
         if (method == "SendMessage") {
-            go->SendMessage(detail::ArgToString(arg));
+            std::string message;
+            detail::ArgToString(arg, message);
+            go->SendMessage(message);
             return true;
         }
         // A binding to an object reaches every component of it that has the method.
@@ -163,7 +171,11 @@ bool TypeRegistry::Invoke(Object* target, std::string_view method, const Arg& ar
     if (!c) return false;
     if (method == "SetEnabled" || method == "enabled") {
         if (auto* b = dynamic_cast<Behaviour*>(c)) {
-            b->SetEnabled(detail::ArgToBool(arg));
+            bool on = false;
+            if (detail::ArgToBool(arg, on))
+                b->SetEnabled(on);
+            else
+                detail::LogBadArgument(c->typeInfo() ? c->typeInfo()->name : "Behaviour", method, c->name(), 1, arg);
             return true;
         }
     }
@@ -176,57 +188,120 @@ bool TypeRegistry::Invoke(Object* target, std::string_view method, const Arg& ar
 
 // ---- arguments ----
 
-namespace detail {
-bool ArgToBool(const Arg& a) {
-    switch (a.index()) {
-        case 1: return std::get<bool>(a);
-        case 2: return std::get<int>(a) != 0;
-        case 3: return std::get<float>(a) != 0.0f;
-        case 4: return std::get<std::string>(a) == "true" || std::get<std::string>(a) == "1";
-        default: return false;
-    }
+namespace {
+// The whole text must be the number: "12abc" or "" is no int.
+bool ParseInt(const std::string& s, int& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end && !s.empty();
 }
-int ArgToInt(const Arg& a) {
-    switch (a.index()) {
-        case 1: return std::get<bool>(a) ? 1 : 0;
-        case 2: return std::get<int>(a);
-        case 3: return (int)std::lround(std::get<float>(a));
-        case 4: {
-            try {
-                return std::stoi(std::get<std::string>(a));
-            } catch (...) {
-                return 0;
-            }
-        }
-        default: return 0;
-    }
+bool ParseFloat(const std::string& s, float& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end && !s.empty() && std::isfinite(out);
 }
-float ArgToFloat(const Arg& a) {
-    switch (a.index()) {
-        case 1: return std::get<bool>(a) ? 1.0f : 0.0f;
-        case 2: return (float)std::get<int>(a);
-        case 3: return std::get<float>(a);
-        case 4: {
-            try {
-                return std::stof(std::get<std::string>(a));
-            } catch (...) {
-                return 0.0f;
-            }
-        }
-        default: return 0.0f;
-    }
-}
-std::string ArgToString(const Arg& a) {
+std::string ArgText(const Arg& a) {
     switch (a.index()) {
         case 1: return std::get<bool>(a) ? "true" : "false";
         case 2: return std::to_string(std::get<int>(a));
         case 3: {
-            std::string s = std::to_string(std::get<float>(a));
-            return s;
+            char buf[32];
+            auto [p, ec] = std::to_chars(buf, buf + sizeof buf, std::get<float>(a));
+            return ec == std::errc() ? std::string(buf, p) : std::string("?");
         }
-        case 4: return std::get<std::string>(a);
-        default: return {};
+        case 4: return "\"" + std::get<std::string>(a) + "\"";
+        default: return "none";
     }
+}
+// Bounds as short as they can be written: 1000000, not 1e+06; 0.5, not 0.500000.
+std::string Number(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string((long long)v);
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, p) : std::string("?");
+}
+}  // namespace
+
+std::string FieldRange::Describe() const {
+    const bool lo = min != -std::numeric_limits<double>::infinity();
+    const bool hi = max != std::numeric_limits<double>::infinity();
+    if (lo && hi && !minExclusive && !maxExclusive) return Number(min) + " to " + Number(max);
+    std::string out;
+    if (lo) out = (minExclusive ? "above " : "at least ") + Number(min);
+    if (lo && hi) out += " and ";
+    if (hi) out += (maxExclusive ? "below " : "at most ") + Number(max);
+    return out.empty() ? "any value" : out;
+}
+
+namespace detail {
+bool ArgToBool(const Arg& a, bool& out) {
+    switch (a.index()) {
+        case 0: out = false; return true;
+        case 1: out = std::get<bool>(a); return true;
+        case 2: out = std::get<int>(a) != 0; return true;
+        case 3: out = std::get<float>(a) != 0.0f; return true;
+        default: {
+            const std::string& s = std::get<std::string>(a);
+            if (s == "true" || s == "1") out = true;
+            else if (s == "false" || s == "0") out = false;
+            else return false;
+            return true;
+        }
+    }
+}
+bool ArgToInt(const Arg& a, int& out) {
+    switch (a.index()) {
+        case 0: out = 0; return true;
+        case 1: out = std::get<bool>(a) ? 1 : 0; return true;
+        case 2: out = std::get<int>(a); return true;
+        case 3: {
+            // A float value (a slider's) rounds to the nearest int; one beyond the int range is refused.
+            float f = std::get<float>(a);
+            if (!std::isfinite(f) || f < -2147483648.0f || f >= 2147483647.5f) return false;
+            out = (int)std::lround(f);
+            return true;
+        }
+        default: return ParseInt(std::get<std::string>(a), out);
+    }
+}
+bool ArgToFloat(const Arg& a, float& out) {
+    switch (a.index()) {
+        case 0: out = 0.0f; return true;
+        case 1: out = std::get<bool>(a) ? 1.0f : 0.0f; return true;
+        case 2: out = (float)std::get<int>(a); return true;
+        case 3: out = std::get<float>(a); return true;
+        default: return ParseFloat(std::get<std::string>(a), out);
+    }
+}
+bool ArgToString(const Arg& a, std::string& out) {
+    switch (a.index()) {
+        case 0: out.clear(); return true;
+        case 4: out = std::get<std::string>(a); return true;
+        case 3: out = std::to_string(std::get<float>(a)); return true;
+        default: out = ArgText(a); return true;
+    }
+}
+bool ArgConverts(int argKind, const Arg& a) {
+    switch (argKind) {
+        case 1: { bool v; return ArgToBool(a, v); }
+        case 2: { int v; return ArgToInt(a, v); }
+        case 3: { float v; return ArgToFloat(a, v); }
+        default: return true;
+    }
+}
+const char* ArgKindName(int argKind) {
+    static const char* names[] = {"none", "bool", "int", "float", "string"};
+    return argKind >= 0 && argKind < 5 ? names[argKind] : "?";
+}
+void LogBadArgument(std::string_view type, std::string_view method, std::string_view object, int argKind,
+                    const Arg& a) {
+    std::string where = object.empty() ? std::string(type) : std::string(object) + "/" + std::string(type);
+    Debug::LogError(where + "." + std::string(method) + ": the argument " + ArgText(a) + " is not " +
+                    (argKind == 2 ? "an " : "a ") + ArgKindName(argKind) + "; call skipped");
+}
+void LogReflectMisuse(std::string_view type, std::string_view what) {
+    Debug::LogError("Reflect of " + std::string(type) + ": " + std::string(what) +
+                    " given before any field; it is ignored");
 }
 }  // namespace detail
 

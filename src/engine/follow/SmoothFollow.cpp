@@ -5,11 +5,11 @@
 
 void SmoothFollow::Reflect(Reflector<SmoothFollow>& r) {
     r.field("target", &SmoothFollow::target)
-        .field("distance", &SmoothFollow::distance)
-        .field("height", &SmoothFollow::height)
-        .field("rotationDamping", &SmoothFollow::rotationDamping)
-        .field("heightDamping", &SmoothFollow::heightDamping)
-        .field("positionDamping", &SmoothFollow::positionDamping)
+        .field("distance", &SmoothFollow::distance).min(0).unit("units")
+        .field("height", &SmoothFollow::height).unit("units")
+        .field("rotationDamping", &SmoothFollow::rotationDamping).min(0).unit("1/s")
+        .field("heightDamping", &SmoothFollow::heightDamping).min(0).unit("1/s")
+        .field("positionDamping", &SmoothFollow::positionDamping).min(0).unit("1/s")
         .field("useRealTime", &SmoothFollow::useRealTime);
 }
 

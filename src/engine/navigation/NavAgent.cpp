@@ -72,13 +72,13 @@ bool NavAgent::pathPending() const { return NavAgentPathState(this) == 1; }
 bool NavAgent::isOnNavMesh() const { return NavAgentOnMesh(this); }
 
 void NavAgent::Reflect(Reflector<NavAgent>& r) {
-    r.field("speed", &NavAgent::speed_)
-        .field("acceleration", &NavAgent::acceleration_)
-        .field("angularSpeed", &NavAgent::angularSpeed_)
-        .field("stoppingDistance", &NavAgent::stoppingDistance_)
-        .field("radius", &NavAgent::radius_)
-        .field("height", &NavAgent::height_)
-        .field("obstacleAvoidance", &NavAgent::obstacleAvoidance_)
+    r.field("speed", &NavAgent::speed_, &NavAgent::SetSpeed).min(0).unit("units/s")
+        .field("acceleration", &NavAgent::acceleration_, &NavAgent::SetAcceleration).min(0).unit("units/s2")
+        .field("angularSpeed", &NavAgent::angularSpeed_, &NavAgent::SetAngularSpeed).min(0).unit("deg/s")
+        .field("stoppingDistance", &NavAgent::stoppingDistance_, &NavAgent::SetStoppingDistance).min(0).unit("units")
+        .field("radius", &NavAgent::radius_, &NavAgent::SetRadius).min(0).unit("units")
+        .field("height", &NavAgent::height_, &NavAgent::SetHeight).min(0).unit("units")
+        .field("obstacleAvoidance", &NavAgent::obstacleAvoidance_, &NavAgent::SetObstacleAvoidance)
         .method("SetSpeed", &NavAgent::SetSpeed)
         .method("SetIsStopped", &NavAgent::SetIsStopped)
         .method("ResetPath", &NavAgent::ResetPath);

@@ -233,13 +233,13 @@ bool CharacterController::SimpleMove(Vector3 speed) {
 
 void CharacterController::Reflect(Reflector<CharacterController>& r) {
     r.base<Collider>()
-        .field("center", &CharacterController::center_)
-        .field("radius", &CharacterController::radius_)
-        .field("height", &CharacterController::height_)
-        .field("slopeLimit", &CharacterController::slopeLimit)
-        .field("stepOffset", &CharacterController::stepOffset)
-        .field("skinWidth", &CharacterController::skinWidth)
-        .field("minMoveDistance", &CharacterController::minMoveDistance);
+        .field("center", &CharacterController::center_, &CharacterController::SetCenter).unit("units")
+        .field("radius", &CharacterController::radius_, &CharacterController::SetRadius).min(0).unit("units")
+        .field("height", &CharacterController::height_, &CharacterController::SetHeight).min(0).unit("units")
+        .field("slopeLimit", &CharacterController::slopeLimit).range(0, 90).unit("deg")
+        .field("stepOffset", &CharacterController::stepOffset).min(0).unit("units")
+        .field("skinWidth", &CharacterController::skinWidth).min(0).unit("units")
+        .field("minMoveDistance", &CharacterController::minMoveDistance).min(0).unit("units");
 }
 
 LONGSHOT_COMPONENT(CharacterController)

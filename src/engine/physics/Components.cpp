@@ -58,9 +58,9 @@ Bounds Collider::bounds() const {
 }
 
 void Collider::Reflect(Reflector<Collider>& r) {
-    r.field("isTrigger", &Collider::isTrigger_)
-        .field("friction", &Collider::friction_)
-        .field("bounciness", &Collider::bounciness_);
+    r.field("isTrigger", &Collider::isTrigger_, &Collider::SetIsTrigger)
+        .field("friction", &Collider::friction_, &Collider::SetFriction).min(0)
+        .field("bounciness", &Collider::bounciness_, &Collider::SetBounciness).range(0, 1);
 }
 
 void BoxCollider::SetCenter(Vector3 c) {
@@ -72,7 +72,9 @@ void BoxCollider::SetSize(Vector3 s) {
     RebuildShape();
 }
 void BoxCollider::Reflect(Reflector<BoxCollider>& r) {
-    r.base<Collider>().field("center", &BoxCollider::center_).field("size", &BoxCollider::size_);
+    r.base<Collider>()
+        .field("center", &BoxCollider::center_, &BoxCollider::SetCenter).unit("units")
+        .field("size", &BoxCollider::size_, &BoxCollider::SetSize).min(0).unit("units");
 }
 
 void SphereCollider::SetCenter(Vector3 c) {
@@ -84,7 +86,9 @@ void SphereCollider::SetRadius(float r) {
     RebuildShape();
 }
 void SphereCollider::Reflect(Reflector<SphereCollider>& r) {
-    r.base<Collider>().field("center", &SphereCollider::center_).field("radius", &SphereCollider::radius_);
+    r.base<Collider>()
+        .field("center", &SphereCollider::center_, &SphereCollider::SetCenter).unit("units")
+        .field("radius", &SphereCollider::radius_, &SphereCollider::SetRadius).min(0).unit("units");
 }
 
 void CapsuleCollider::SetCenter(Vector3 c) {
@@ -110,10 +114,10 @@ void CapsuleCollider::SetDirection(int axis) {
 }
 void CapsuleCollider::Reflect(Reflector<CapsuleCollider>& r) {
     r.base<Collider>()
-        .field("center", &CapsuleCollider::center_)
-        .field("radius", &CapsuleCollider::radius_)
-        .field("height", &CapsuleCollider::height_)
-        .field("direction", &CapsuleCollider::direction_);
+        .field("center", &CapsuleCollider::center_, &CapsuleCollider::SetCenter).unit("units")
+        .field("radius", &CapsuleCollider::radius_, &CapsuleCollider::SetRadius).min(0).unit("units")
+        .field("height", &CapsuleCollider::height_, &CapsuleCollider::SetHeight).min(0).unit("units")
+        .field("direction", &CapsuleCollider::direction_, &CapsuleCollider::SetDirection).range(0, 2);
 }
 
 void MeshCollider::SetMesh(std::shared_ptr<const Mesh> m) {
@@ -125,7 +129,9 @@ void MeshCollider::SetConvex(bool on) {
     RebuildShape();
 }
 void MeshCollider::Reflect(Reflector<MeshCollider>& r) {
-    r.base<Collider>().field("mesh", &MeshCollider::mesh_).field("convex", &MeshCollider::convex_);
+    r.base<Collider>()
+        .field("mesh", &MeshCollider::mesh_, &MeshCollider::SetMesh)
+        .field("convex", &MeshCollider::convex_, &MeshCollider::SetConvex);
 }
 
 // ---- Rigidbody ----
@@ -302,12 +308,12 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::Reflect(Reflector<Rigidbody>& r) {
-    r.field("mass", &Rigidbody::mass_)
-        .field("drag", &Rigidbody::drag_)
-        .field("angularDrag", &Rigidbody::angularDrag_)
-        .field("useGravity", &Rigidbody::useGravity_)
-        .field("isKinematic", &Rigidbody::isKinematic_)
-        .field("freezeRotation", &Rigidbody::freezeRotation_)
+    r.field("mass", &Rigidbody::mass_, &Rigidbody::SetMass).min(0).unit("kg")
+        .field("drag", &Rigidbody::drag_, &Rigidbody::SetDrag).min(0).unit("1/s")
+        .field("angularDrag", &Rigidbody::angularDrag_, &Rigidbody::SetAngularDrag).min(0).unit("1/s")
+        .field("useGravity", &Rigidbody::useGravity_, &Rigidbody::SetUseGravity)
+        .field("isKinematic", &Rigidbody::isKinematic_, &Rigidbody::SetIsKinematic)
+        .field("freezeRotation", &Rigidbody::freezeRotation_, &Rigidbody::SetFreezeRotation)
         .field("startAsleep", &Rigidbody::startAsleep_)
         .method("Sleep", &Rigidbody::Sleep)
         .method("WakeUp", &Rigidbody::WakeUp);
@@ -327,13 +333,13 @@ void CharacterJoint::OnDestroy() { W().RemoveJoint(this); }
 
 void CharacterJoint::Reflect(Reflector<CharacterJoint>& r) {
     r.field("connectedBody", &CharacterJoint::connectedBody)
-        .field("anchor", &CharacterJoint::anchor)
+        .field("anchor", &CharacterJoint::anchor).unit("units")
         .field("axis", &CharacterJoint::axis)
         .field("swingAxis", &CharacterJoint::swingAxis)
-        .field("lowTwistLimit", &CharacterJoint::lowTwistLimit)
-        .field("highTwistLimit", &CharacterJoint::highTwistLimit)
-        .field("swing1Limit", &CharacterJoint::swing1Limit)
-        .field("swing2Limit", &CharacterJoint::swing2Limit)
+        .field("lowTwistLimit", &CharacterJoint::lowTwistLimit).range(-180, 180).unit("deg")
+        .field("highTwistLimit", &CharacterJoint::highTwistLimit).range(-180, 180).unit("deg")
+        .field("swing1Limit", &CharacterJoint::swing1Limit).range(0, 180).unit("deg")
+        .field("swing2Limit", &CharacterJoint::swing2Limit).range(0, 180).unit("deg")
         .field("enableCollision", &CharacterJoint::enableCollision);
 }
 

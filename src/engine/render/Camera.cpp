@@ -14,9 +14,9 @@ float TanHalfFov(const Camera& c) {
 }  // namespace
 
 void Camera::Reflect(Reflector<Camera>& r) {
-    r.field("fieldOfView", &Camera::fieldOfView)
-        .field("nearClipPlane", &Camera::nearClipPlane)
-        .field("farClipPlane", &Camera::farClipPlane)
+    r.field("fieldOfView", &Camera::fieldOfView).above(0).below(180).unit("deg")
+        .field("nearClipPlane", &Camera::nearClipPlane).above(0).unit("units")
+        .field("farClipPlane", &Camera::farClipPlane).above(0).unit("units")
         .field("depth", &Camera::depth)
         .field("cullingMask", &Camera::cullingMask)
         .field("clearFlags", &Camera::clearFlags)

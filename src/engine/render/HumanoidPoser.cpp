@@ -115,9 +115,9 @@ void HumanoidPoser::Reflect(Reflector<HumanoidPoser>& r) {
         .field("rightLeg", &HumanoidPoser::rightLeg)
         .field("leftShin", &HumanoidPoser::leftShin)
         .field("rightShin", &HumanoidPoser::rightShin)
-        .field("stride", &HumanoidPoser::stride)
-        .field("armSwing", &HumanoidPoser::armSwing)
-        .field("bob", &HumanoidPoser::bob);
+        .field("stride", &HumanoidPoser::stride).unit("deg")
+        .field("armSwing", &HumanoidPoser::armSwing).unit("deg")
+        .field("bob", &HumanoidPoser::bob).unit("units");
 }
 LONGSHOT_COMPONENT(HumanoidPoser)
 

@@ -5,9 +5,9 @@
 void Light::Reflect(Reflector<Light>& r) {
     r.field("type", &Light::type)
         .field("color", &Light::color)
-        .field("intensity", &Light::intensity)
+        .field("intensity", &Light::intensity).min(0)
         .field("shadows", &Light::shadows)
-        .field("shadowStrength", &Light::shadowStrength);
+        .field("shadowStrength", &Light::shadowStrength).range(0, 1);
 }
 LONGSHOT_COMPONENT(Light)
 

@@ -24,12 +24,12 @@ void RiflePoser::Reflect(Reflector<RiflePoser>& r) {
         .field("model", &RiflePoser::model)
         .field("bolt", &RiflePoser::bolt)
         .field("magazine", &RiflePoser::magazine)
-        .field("kickDistance", &RiflePoser::kickDistance)
-        .field("kickAngle", &RiflePoser::kickAngle)
-        .field("boltTravel", &RiflePoser::boltTravel)
-        .field("boltLift", &RiflePoser::boltLift)
-        .field("magazineDrop", &RiflePoser::magazineDrop)
-        .field("reloadTilt", &RiflePoser::reloadTilt);
+        .field("kickDistance", &RiflePoser::kickDistance).unit("units")
+        .field("kickAngle", &RiflePoser::kickAngle).unit("deg")
+        .field("boltTravel", &RiflePoser::boltTravel).unit("units")
+        .field("boltLift", &RiflePoser::boltLift).unit("deg")
+        .field("magazineDrop", &RiflePoser::magazineDrop).unit("units")
+        .field("reloadTilt", &RiflePoser::reloadTilt).unit("deg");
 }
 LONGSHOT_COMPONENT(RiflePoser)
 

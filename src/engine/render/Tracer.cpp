@@ -5,9 +5,9 @@
 
 void Tracer::Reflect(Reflector<Tracer>& r) {
     r.field("color", &Tracer::color)
-        .field("width", &Tracer::width)
-        .field("length", &Tracer::length)
-        .field("minDistance", &Tracer::minDistance);
+        .field("width", &Tracer::width).min(0).unit("units")
+        .field("length", &Tracer::length).min(0).unit("units")
+        .field("minDistance", &Tracer::minDistance).min(0).unit("units");
 }
 LONGSHOT_COMPONENT(Tracer)
 

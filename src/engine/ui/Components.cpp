@@ -25,8 +25,8 @@ void Canvas::OnDisable() { ui::RegisterCanvas(this, false); }
 void Canvas::Reflect(Reflector<Canvas>& r) {
     r.field("referenceResolution", &Canvas::referenceResolution)
         .field("scaleWithScreenSize", &Canvas::scaleWithScreenSize)
-        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-        .field("scaleFactor", &Canvas::scaleFactor)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).range(0, 1)
+        .field("scaleFactor", &Canvas::scaleFactor).above(0)
         .field("sortOrder", &Canvas::sortOrder);
 }
 LONGSHOT_COMPONENT(Canvas)
@@ -74,7 +74,7 @@ LONGSHOT_COMPONENT(RectTransform)
 // ---- CanvasGroup ----
 
 void CanvasGroup::Reflect(Reflector<CanvasGroup>& r) {
-    r.field("alpha", &CanvasGroup::alpha)
+    r.field("alpha", &CanvasGroup::alpha).range(0, 1)
         .field("interactable", &CanvasGroup::interactable)
         .field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
@@ -95,8 +95,8 @@ void Image::Reflect(Reflector<Image>& r) {
         .field("sprite", &Image::sprite)
         .field("type", &Image::type)
         .field("fillMethod", &Image::fillMethod)
-        .field("fillOrigin", &Image::fillOrigin)
-        .field("fillAmount", &Image::fillAmount)
+        .field("fillOrigin", &Image::fillOrigin).range(0, 3)
+        .field("fillAmount", &Image::fillAmount).range(0, 1)
         .field("fillClockwise", &Image::fillClockwise)
         .field("preserveAspect", &Image::preserveAspect);
 }
@@ -134,12 +134,12 @@ void Text::Reflect(Reflector<Text>& r) {
     r.base<Graphic>()
         .field("text", &Text::text)
         .field("font", &Text::font)
-        .field("fontSize", &Text::fontSize)
+        .field("fontSize", &Text::fontSize).min(1)
         .field("alignment", &Text::alignment)
         .field("richText", &Text::richText)
-        .field("lineSpacing", &Text::lineSpacing)
+        .field("lineSpacing", &Text::lineSpacing).min(0)
         .field("horizontalOverflow", &Text::horizontalOverflow)
         .field("verticalOverflow", &Text::verticalOverflow)
-        .field("maxVisibleCharacters", &Text::maxVisibleCharacters);
+        .field("maxVisibleCharacters", &Text::maxVisibleCharacters).min(-1);
 }
 LONGSHOT_COMPONENT(Text)

@@ -21,7 +21,7 @@ void ColorBlock::Reflect(Reflector<ColorBlock>& r) {
         .field("highlightedColor", &ColorBlock::highlightedColor)
         .field("pressedColor", &ColorBlock::pressedColor)
         .field("disabledColor", &ColorBlock::disabledColor)
-        .field("colorMultiplier", &ColorBlock::colorMultiplier);
+        .field("colorMultiplier", &ColorBlock::colorMultiplier).min(0);
 }
 LONGSHOT_RECORD(ColorBlock)
 
@@ -316,7 +316,7 @@ void InputField::OnDisable() {
 void InputField::Reflect(Reflector<InputField>& r) {
     r.base<Selectable>()
         .field("text", &InputField::text_)
-        .field("characterLimit", &InputField::characterLimit)
+        .field("characterLimit", &InputField::characterLimit).min(0)
         .field("textComponent", &InputField::textComponent)
         .field("placeholder", &InputField::placeholder)
         .field("onValueChanged", &InputField::onValueChanged)

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "engine/core/EngineContext.h"
 #include "engine/core/Loader.h"
 #include "engine/core/World.h"
 #include "platform/Object.h"
@@ -16,7 +22,7 @@ struct Leg {
     float length = 0;
     Ref<GameObject> target;
     static void Reflect(Reflector<Leg>& r) {
-        r.field("name", &Leg::name).field("length", &Leg::length).field("target", &Leg::target);
+        r.field("name", &Leg::name).field("length", &Leg::length).min(0).unit("m").field("target", &Leg::target);
     }
 };
 
@@ -38,12 +44,21 @@ public:
     UIEvent onPoke;
     int poked = 0;
     void Poke(int n) { poked += n; }
+    bool woke = false;
+    void Wake() { woke = true; }
+    float Stamina = 10;
+    std::vector<float> staminaSet;  // every value the setter was given
+    void SetStamina(float s) {
+        staminaSet.push_back(s);
+        Stamina = std::min(s, 100.0f);
+    }
     static void Reflect(Reflector<Walker>& r) {
-        r.field("Speed", &Walker::Speed).field("Weight", &Walker::Weight).field("Label", &Walker::Label)
-            .field("Offset", &Walker::Offset).field("Tint", &Walker::Tint).field("mood", &Walker::mood)
+        r.field("Speed", &Walker::Speed).field("Weight", &Walker::Weight).min(0).unit("kg").field("Label", &Walker::Label)
+            .field("Offset", &Walker::Offset).range(-10, 10).field("Tint", &Walker::Tint).field("mood", &Walker::mood)
             .field("Friend", &Walker::Friend).field("Head", &Walker::Head).field("Buddy", &Walker::Buddy)
-            .field("Legs", &Walker::Legs).field("Numbers", &Walker::Numbers).field("Spawn", &Walker::Spawn)
-            .field("onPoke", &Walker::onPoke).method("Poke", &Walker::Poke);
+            .field("Legs", &Walker::Legs).field("Numbers", &Walker::Numbers).min(0).field("Spawn", &Walker::Spawn)
+            .field("onPoke", &Walker::onPoke).field("Stamina", &Walker::Stamina, &Walker::SetStamina).above(0).below(1000)
+            .method("Poke", &Walker::Poke).method("Wake", &Walker::Wake);
     }
 };
 LONGSHOT_COMPONENT(Walker)
@@ -122,6 +137,42 @@ TEST_F(LoaderTest, EveryFaultNamesFileObjectAndFieldAndLoadingGoesOn) {
          "A/Walker.Legs[0].length: expected float"},
         {R"({"objects": [{"name": "A", "children": [{"name": "K", "components": [{"type": "Walker", "fields": {"onPoke": [{"target": "#A", "method": "Poke"}]}}]}]}]})",
          "A/K/Walker.onPoke[0]: dangling reference"},
+        // Misspelt members, wherever they are written.
+        {R"({"objects": [{"prefab": "critter", "name": "A", "overides": {"": {"Walker": {"Speed": 2}}}}]})",
+         "A: unknown member \"overides\""},
+        {R"({"objects": [{"prefab": "critter", "name": "A", "positon": [0, 1, 0]}]})", "A: unknown member \"positon\""},
+        {R"({"objects": [{"name": "A"}], "objectz": []})", "Broken.json: unknown member \"objectz\""},
+        {R"({"objects": [{"name": "A", "rotaton": [0, 90, 0]}]})", "A: unknown member \"rotaton\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "feilds": {"Speed": 2}}]}]})",
+         "A/Walker: unknown member \"feilds\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Legs": [{"lenght": 1}]}}]}]})",
+         "A/Walker.Legs[0].lenght: unknown field"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Walker", "fields": {"onPoke": [{"target": "#a", "method": "Poke", "arg": 1, "argz": 2}]}}]}]})",
+         "A/Walker.onPoke[0]: unknown member \"argz\""},
+        {R"({"objects": [{"prefab": "critter", "name": "A", "overrides": {"": {"Walker": {"Sped": 2}}}}]})",
+         "A>/Walker.Sped: unknown field"},
+        // Designer values outside a field's range, in every place a field is written.
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Weight": -5}}]}]})",
+         "A/Walker.Weight: -5 kg is out of range (at least 0 kg)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Offset": [0, 11, 0]}}]}]})",
+         "A/Walker.Offset: 11 is out of range (-10 to 10)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Numbers": [1, -2]}}]}]})",
+         "A/Walker.Numbers: -2 is out of range (at least 0)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Legs": [{"length": -1}]}}]}]})",
+         "A/Walker.Legs[0].length: -1 m is out of range (at least 0 m)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Stamina": 0}}]}]})",
+         "A/Walker.Stamina: 0 is out of range (above 0 and below 1000)"},
+        {R"({"objects": [{"prefab": "critter", "name": "A", "overrides": {"": {"Walker": {"Weight": -3}}}}]})",
+         "A>/Walker.Weight: -3 kg is out of range (at least 0 kg)"},
+        // Bound arguments that are not of the method's type.
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Walker", "fields": {"onPoke": [{"target": "#a", "method": "Poke", "arg": "abc"}]}}]}]})",
+         "A/Walker.onPoke[0].arg: \"Poke\" takes an int, found \"abc\""},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Walker", "fields": {"onPoke": [{"target": "#a", "method": "Poke", "arg": 2.5}]}}]}]})",
+         "A/Walker.onPoke[0].arg: \"Poke\" takes an int, found 2.5"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Walker", "fields": {"onPoke": [{"target": "#a", "method": "Wake", "arg": 1}]}}]}]})",
+         "A/Walker.onPoke[0].arg: \"Wake\" takes no argument, found 1"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Walker", "fields": {"onPoke": [{"target": "#a", "method": "SetActive", "arg": "maybe"}]}}]}]})",
+         "A/Walker.onPoke[0].arg: \"SetActive\" takes a bool, found \"maybe\""},
     };
     for (auto& c : cases) {
         logs.Clear();
@@ -202,5 +253,247 @@ TEST_F(LoaderTest, AsyncLoadProgressRisesOverFramesThenCompletes) {
     EXPECT_LT(seen.front(), 1.0f);
     EXPECT_FLOAT_EQ(seen.back(), 1.0f);
     EXPECT_EQ(SceneManager::GetActiveScene().name, "Sample");
+}
+}  // namespace
+
+namespace {
+TEST_F(LoaderTest, AFieldWithASetterIsStoredThroughItAndOnlyWithAValueThatLoaded) {
+    struct Case {
+        const char* value;
+        std::vector<float> setterCalls;
+        float stamina;
+    };
+    const Case cases[] = {
+        {"150", {150}, 100},  // in range; the setter's own clamp applies
+        {"0", {}, 10},        // out of range: refused before the setter
+        {"\"x\"", {}, 10},    // not a number: refused before the setter
+    };
+    for (const Case& c : cases) {
+        auto roots = LoadSceneText(std::string(R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Stamina": )") +
+                                   c.value + "}}]}]}");
+        ASSERT_EQ(roots.size(), 1u);
+        auto* w = roots[0]->GetComponent<Walker>();
+        EXPECT_EQ(w->staminaSet, c.setterCalls) << c.value;
+        EXPECT_FLOAT_EQ(w->Stamina, c.stamina) << c.value;
+        World::Get().DestroyAll();
+    }
+}
+
+TEST_F(LoaderTest, SentArgumentsThatDoNotConvertAreLoggedAndTheCallSkipped) {
+    struct Case {
+        Arg arg;
+        int poked;       // what Poke(int) added; -1: skipped with an error
+    };
+    const Case cases[] = {
+        {Arg(4), 4},
+        {Arg(std::string("3")), 3},
+        {Arg(2.6f), 3},  // a float value (a slider's) rounds
+        {Arg(true), 1},
+        {Arg(std::string("abc")), -1},
+        {Arg(std::string("3x")), -1},
+        {Arg(std::string("")), -1},
+        {Arg(3e12f), -1},
+    };
+    for (const Case& c : cases) {
+        GameObject* go = GameObject::Create("R");
+        auto* w = go->AddComponent<Walker>();
+        logs.clear();
+        switch (c.arg.index()) {
+            case 1: EXPECT_TRUE(TypeRegistry::Invoke(w, "Poke", c.arg)); break;
+            case 2: go->SendMessage("Poke", std::get<int>(c.arg)); break;
+            case 3: go->SendMessage("Poke", std::get<float>(c.arg)); break;
+            default: go->SendMessage("Poke", std::get<std::string>(c.arg)); break;
+        }
+        if (c.poked < 0) {
+            EXPECT_EQ(w->poked, 0);
+            EXPECT_TRUE(Logged("R/Walker.Poke: the argument", LogLevel::Error)) << c.arg.index();
+            EXPECT_TRUE(Logged("is not an int; call skipped", LogLevel::Error));
+        } else {
+            EXPECT_EQ(w->poked, c.poked);
+            EXPECT_FALSE(Logged("call skipped"));
+        }
+        Object::Destroy(go);
+        Step();
+    }
+}
+
+TEST_F(LoaderTest, ABindingRunWithAnUnfitValueIsSkippedWithAnError) {
+    auto roots = LoadSceneText(R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Walker",
+        "fields": {"onPoke": [{"target": "#a", "method": "Poke"}, {"target": "#a", "method": "SetActive"}]}}]}]})");
+    auto* w = roots[0]->GetComponent<Walker>();
+    w->onPoke.Invoke(Arg(std::string("lots")));
+    EXPECT_EQ(w->poked, 0);
+    EXPECT_TRUE(roots[0]->activeSelf()) << "SetActive(\"lots\") is skipped, not taken as false";
+    EXPECT_TRUE(Logged("A/Walker.Poke: the argument \"lots\" is not an int", LogLevel::Error));
+    EXPECT_TRUE(Logged("A/GameObject.SetActive: the argument \"lots\" is not a bool", LogLevel::Error));
+    w->onPoke.Invoke(Arg(std::string("5")));
+    EXPECT_EQ(w->poked, 5);
+}
+
+class IncludeTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        SceneLoader::DefineBlock("daylight", R"({
+            "settings": {"render": {"fog": true, "fogStart": 70}, "physics": {"gravity": [0, -9.81, 0]}},
+            "objects": [{"id": "sun", "name": "Sun"}, {"name": "Ground"}]})");
+    }
+};
+
+TEST_F(IncludeTest, BlocksLendObjectsAndSettingsThatTheSceneMayOverride) {
+    auto parsed = SceneLoader::ParseSceneText("Day", R"({"include": "daylight",
+        "settings": {"render": {"fog": false}},
+        "objects": [{"name": "Watcher", "components": [{"type": "Walker", "fields": {"Friend": "#sun"}}]}]})");
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->settings["render"]["fog"], false) << "the scene's own value wins";
+    EXPECT_EQ(parsed->settings["render"]["fogStart"], 70) << "the block's other values stay";
+    EXPECT_EQ(parsed->settings["physics"]["gravity"][1], -9.81);
+    auto roots = SceneLoader::Instantiate(*parsed);
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[0]->name(), "Sun") << "a block's objects come first, in its order";
+    EXPECT_EQ(roots[1]->name(), "Ground");
+    EXPECT_EQ(roots[2]->GetComponent<Walker>()->Friend.get(), roots[0]) << "the scene sees the block's ids";
+    EXPECT_EQ(SceneLoader::faultCount(), 0);
+}
+
+TEST_F(IncludeTest, FaultsNameTheFileTheyAreIn) {
+    SceneLoader::DefineBlock("typo", R"({"objects": [{"name": "Lamp", "positon": [0, 1, 0]}], "objectz": []})");
+    SceneLoader::DefineBlock("loop_a", R"({"include": "loop_b"})");
+    SceneLoader::DefineBlock("loop_b", R"({"include": ["daylight", "loop_a"]})");
+    struct Case {
+        const char* scene;
+        std::vector<std::string> expected;  // every fault, in full up to the end of its text
+    };
+    const Case cases[] = {
+        {R"({"include": "typo"})",
+         {"blocks/typo.json: unknown member \"objectz\"", "blocks/typo.json: Lamp: unknown member \"positon\""}},
+        {R"({"include": "nowhere"})",
+         {"scenes/Inc.json.include: missing block \"nowhere\" (content/blocks/nowhere.json)"}},
+        {R"({"include": ["daylight", 3]})", {"scenes/Inc.json.include[1]: expected a block name"}},
+        {R"({"include": "loop_a"})",
+         {"blocks/loop_b.json.include: block \"loop_a\" includes itself (loop_a > loop_b > loop_a)"}},
+        {R"({"include": "daylight", "settings": 5})", {"scenes/Inc.json.settings: expected an object"}},
+    };
+    for (const Case& c : cases) {
+        logs.clear();
+        SceneLoader::ResetFaultCount();
+        auto parsed = SceneLoader::ParseSceneText("Inc", c.scene);
+        ASSERT_NE(parsed, nullptr);
+        SceneLoader::Instantiate(*parsed);
+        std::vector<std::string> errors;
+        for (auto& [level, m] : logs)
+            if (level == LogLevel::Error) errors.push_back(m);
+        EXPECT_EQ(errors, c.expected) << c.scene;
+        World::Get().DestroyAll();
+    }
+}
+
+// The validator builds through the same path as the game, so both report the same faults.
+TEST_F(LoaderTest, TheValidatorReportsWhatLoadingReports) {
+    namespace fs = std::filesystem;
+    fs::path content = fs::path(dataDir) / "content";
+    auto write = [&](const std::string& rel, const std::string& text) {
+        fs::create_directories((content / rel).parent_path());
+        std::ofstream(content / rel) << text;
+    };
+    write("prefabs/thing.json", R"({"name": "Thing", "id": "t", "components": [{"type": "Walker",
+        "fields": {"onPoke": [{"target": "#t", "method": "Poke", "arg": "two"}]}}]})");
+    write("blocks/shared.json", R"({"objects": [{"name": "Lamp", "components": [{"type": "Walker", "fields": {"Weight": -1}}]}]})");
+    write("scenes/Bad.json", R"({"include": "shared", "objects": [
+        {"prefab": "thing", "name": "T", "overides": {}},
+        {"name": "W", "components": [{"type": "Walker", "fields": {"Offset": [0, 0, 99]}}]}]})");
+    EngineContext::Configure(dataDir, content.string());
+    SceneLoader::ClearCache();
+
+    auto errors = [&] {
+        std::set<std::string> out;
+        for (auto& [level, m] : logs)
+            if (level == LogLevel::Error) out.insert(m);
+        logs.clear();
+        return out;
+    };
+    logs.clear();
+    int faults = SceneLoader::ValidateAll();
+    std::set<std::string> validated = errors();
+    auto parsed = SceneLoader::ParseSceneFile("Bad");
+    ASSERT_NE(parsed, nullptr);
+    SceneLoader::Instantiate(*parsed);
+    std::set<std::string> loaded = errors();
+
+    EXPECT_EQ(validated, loaded);
+    EXPECT_EQ(loaded.size(), 4u);
+    EXPECT_EQ(faults, 6) << "the prefab and the block are also checked on their own";
+    for (const char* part : {"Bad.json: T: unknown member \"overides\"", "W/Walker.Offset: 99 is out of range",
+                             "shared.json: Lamp/Walker.Weight: -1 kg", "thing.json: Thing/Walker.onPoke[0].arg"}) {
+        bool found = false;
+        for (const std::string& m : loaded) found = found || m.find(part) != std::string::npos;
+        EXPECT_TRUE(found) << part;
+    }
+    SceneLoader::ClearCache();
+}
+
+TEST_F(LoaderTest, TheRegistryListingGivesTypesRangesUnitsDefaultsAndMethods) {
+    nlohmann::json types = SceneLoader::DescribeTypes();
+    ASSERT_TRUE(types["components"].contains("Walker"));
+    const nlohmann::json& walker = types["components"]["Walker"];
+    const nlohmann::json& f = walker["fields"];
+    EXPECT_EQ(f["Weight"]["type"], "float");
+    EXPECT_EQ(f["Weight"]["range"], nlohmann::json({{"min", 0}}));
+    EXPECT_EQ(f["Weight"]["unit"], "kg");
+    EXPECT_EQ(f["Weight"]["default"], 0);
+    EXPECT_EQ(f["Stamina"]["range"], nlohmann::json({{"above", 0}, {"below", 1000}}));
+    EXPECT_EQ(f["Stamina"]["default"], 10);
+    EXPECT_EQ(f["Offset"]["range"], nlohmann::json({{"min", -10}, {"max", 10}}));
+    EXPECT_EQ(f["Speed"]["default"], 1);
+    EXPECT_FALSE(f["Speed"].contains("range"));
+    EXPECT_EQ(f["mood"]["default"], "Calm");
+    EXPECT_EQ(f["mood"]["members"], nlohmann::json({"Calm", "Angry", "Scared"}));
+    EXPECT_EQ(f["Tint"]["default"], nlohmann::json({0, 0, 0, 1}));
+    EXPECT_EQ(f["Buddy"]["type"], "Walker reference \"#id\"");
+    EXPECT_TRUE(f["Buddy"]["default"].is_null());
+    EXPECT_EQ(walker["methods"]["Poke"]["arg"], "int");
+    EXPECT_EQ(walker["methods"]["Wake"]["arg"], "none");
+
+    // A subclass lists its base's fields with its own; nested records get an entry of their own.
+    const nlohmann::json& runner = types["components"]["Runner"];
+    EXPECT_EQ(runner["base"], "Walker");
+    EXPECT_EQ(runner["fields"]["Sprint"]["default"], 2);
+    EXPECT_EQ(runner["fields"]["Weight"]["range"], f["Weight"]["range"]);
+    std::string leg = f["Legs"]["type"].get<std::string>().substr(std::string("array of ").size());
+    ASSERT_TRUE(types["records"].contains(leg)) << leg;
+    EXPECT_EQ(types["records"][leg]["fields"]["length"]["unit"], "m");
+    EXPECT_EQ(types["records"][leg]["fields"]["length"]["default"], 0);
+
+    // The text parses back to the same listing and two listings are the same text.
+    std::string text = types.dump(2);
+    EXPECT_EQ(nlohmann::json::parse(text), types);
+    EXPECT_EQ(SceneLoader::DescribeTypes().dump(2), text);
+    EXPECT_TRUE(World::Get().objects().empty()) << "the scratch objects are gone";
+}
+}  // namespace
+
+namespace {
+TEST(FieldRange, BoundsReadAsWrittenAndExclusiveBoundsAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        FieldRange range;
+        const char* text;
+        std::vector<double> inside, outside;
+    };
+    const Case cases[] = {
+        {{0, 1e6, false, false}, "0 to 1000000", {0, 1e6}, {-0.001, 1e6 + 1}},
+        {{0, 180, true, true}, "above 0 and below 180", {0.001, 179.9}, {0, 180}},
+        {{0, inf, false, false}, "at least 0", {0, 1e30}, {-1e-9}},
+        {{-inf, 0.5, false, false}, "at most 0.5", {-1e30, 0.5}, {0.51}},
+        {{-1, inf, true, false}, "above -1", {-0.5}, {-1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.range.Describe(), c.text);
+        EXPECT_TRUE(c.range.limited());
+        for (double v : c.inside) EXPECT_TRUE(c.range.Contains(v)) << c.text << " " << v;
+        for (double v : c.outside) EXPECT_FALSE(c.range.Contains(v)) << c.text << " " << v;
+        EXPECT_FALSE(c.range.Contains(std::nan(""))) << c.text;
+    }
+    EXPECT_FALSE(FieldRange{}.limited());
 }
 }  // namespace
