@@ -297,7 +297,7 @@ TEST_F(LoaderTest, SentArgumentsThatDoNotConvertAreLoggedAndTheCallSkipped) {
     for (const Case& c : cases) {
         GameObject* go = GameObject::Create("R");
         auto* w = go->AddComponent<Walker>();
-        logs.clear();
+        logs.Clear();
         switch (c.arg.index()) {
             case 1: EXPECT_TRUE(TypeRegistry::Invoke(w, "Poke", c.arg)); break;
             case 2: go->SendMessage("Poke", std::get<int>(c.arg)); break;
@@ -375,13 +375,13 @@ TEST_F(IncludeTest, FaultsNameTheFileTheyAreIn) {
         {R"({"include": "daylight", "settings": 5})", {"scenes/Inc.json.settings: expected an object"}},
     };
     for (const Case& c : cases) {
-        logs.clear();
+        logs.Clear();
         SceneLoader::ResetFaultCount();
         auto parsed = SceneLoader::ParseSceneText("Inc", c.scene);
         ASSERT_NE(parsed, nullptr);
         SceneLoader::Instantiate(*parsed);
         std::vector<std::string> errors;
-        for (auto& [level, m] : logs)
+        for (auto& [level, m] : logs.lines())
             if (level == LogLevel::Error) errors.push_back(m);
         EXPECT_EQ(errors, c.expected) << c.scene;
         World::Get().DestroyAll();
@@ -407,12 +407,12 @@ TEST_F(LoaderTest, TheValidatorReportsWhatLoadingReports) {
 
     auto errors = [&] {
         std::set<std::string> out;
-        for (auto& [level, m] : logs)
+        for (auto& [level, m] : logs.lines())
             if (level == LogLevel::Error) out.insert(m);
-        logs.clear();
+        logs.Clear();
         return out;
     };
-    logs.clear();
+    logs.Clear();
     int faults = SceneLoader::ValidateAll();
     std::set<std::string> validated = errors();
     auto parsed = SceneLoader::ParseSceneFile("Bad");
