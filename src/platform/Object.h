@@ -22,26 +22,12 @@ class Prefab;
 class Sequence;
 struct SequenceHandle;
 
-namespace detail {
-/// One slot of the object table: the live object and the generation that owns the slot.
-struct ObjectSlot {
-    Object* ptr = nullptr;  ///< live object, or null once destroyed
-    uint32_t generation = 1;  ///< bumped whenever the slot's object is destroyed
-};
-/// The object table shared by every handle.
-extern std::vector<ObjectSlot> g_objectSlots;
-}  // namespace detail
-
-/// A generational handle: index and generation of an object table slot.
+/// A generational handle: index and generation of a slot of the engine's object table.
 struct ObjectHandle {
     uint32_t index = UINT32_MAX;  ///< slot index, UINT32_MAX when empty
     uint32_t generation = 0;      ///< generation the handle was taken at
     /// The object, or null once its destruction has taken effect.
-    Object* get() const {
-        if (index >= detail::g_objectSlots.size()) return nullptr;
-        const auto& s = detail::g_objectSlots[index];
-        return s.generation == generation ? s.ptr : nullptr;
-    }
+    Object* get() const;
     bool operator==(const ObjectHandle&) const = default;  ///< same slot and generation
 };
 

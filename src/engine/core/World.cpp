@@ -12,8 +12,23 @@
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
 
-namespace detail {
+namespace {
+// One slot of the object table: the live object and the generation that owns the slot.
+struct ObjectSlot {
+    Object* ptr = nullptr;    // live object, or null once destroyed
+    uint32_t generation = 1;  // bumped whenever the slot's object is destroyed
+};
+// The object table behind every handle.
 std::vector<ObjectSlot> g_objectSlots;
+}  // namespace
+
+Object* ObjectHandle::get() const {
+    if (index >= g_objectSlots.size()) return nullptr;
+    const ObjectSlot& s = g_objectSlots[index];
+    return s.generation == generation ? s.ptr : nullptr;
+}
+
+namespace detail {
 const std::vector<GameObject*>& AllGameObjects() { return World::Get().objects(); }
 }  // namespace detail
 
@@ -71,7 +86,7 @@ void World::NotifySceneUnloading() {
 }
 
 void World::RegisterObject(Object* o) {
-    auto& slots = detail::g_objectSlots;
+    auto& slots = g_objectSlots;
     auto& fr = Get().freeSlots_;
     uint32_t index;
     if (!fr.empty()) {
@@ -86,7 +101,7 @@ void World::RegisterObject(Object* o) {
 }
 
 void World::ReleaseObject(Object* o) {
-    auto& slots = detail::g_objectSlots;
+    auto& slots = g_objectSlots;
     uint32_t i = o->handle_.index;
     if (i < slots.size() && slots[i].ptr == o) {
         slots[i].ptr = nullptr;
