@@ -3,6 +3,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 /// Start-up settings of the engine, from the command line.
 struct EngineConfig {
@@ -42,6 +43,11 @@ public:
     virtual void Render() {}
     /// A scene's objects exist and are awake; settings is the scene's "settings" member (or null).
     virtual void SceneLoaded(const nlohmann::json& settings) {}
+    /// The member of a scene's "settings" this system reads ("physics", "render", ...), or null.
+    virtual const char* settingsKey() const { return nullptr; }
+    /// Adds a line to problems for each fault of this system's settings section, exactly as
+    /// SceneLoaded would report it, without applying anything (the validator uses it).
+    virtual void CheckSettings(const nlohmann::json& section, std::vector<std::string>& problems) const {}
     /// The active scene is about to be torn down.
     virtual void SceneUnloading() {}
 };

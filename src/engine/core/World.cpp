@@ -78,7 +78,35 @@ void World::ShutdownSystems() {
 }
 
 void World::NotifySceneLoaded(const nlohmann::json& settings) {
+    for (const std::string& unknown : UnknownSettings(settings)) Debug::LogError(unknown);
     for (auto& e : SystemRegistry()) e.system->SceneLoaded(settings);
+}
+
+std::vector<std::string> World::UnknownSettings(const nlohmann::json& settings) {
+    std::vector<std::string> problems;
+    if (settings.is_null()) return problems;
+    if (!settings.is_object()) {
+        problems.push_back("settings: expected an object");
+        return problems;
+    }
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        bool known = false;
+        for (auto& e : SystemRegistry())
+            if (const char* key = e.system->settingsKey(); key && it.key() == key) known = true;
+        if (!known) problems.push_back("settings: unknown member \"" + it.key() + "\"");
+    }
+    return problems;
+}
+
+std::vector<std::string> World::CheckSceneSettings(const nlohmann::json& settings) {
+    std::vector<std::string> problems = UnknownSettings(settings);
+    if (!settings.is_object()) return problems;
+    for (auto& e : SystemRegistry()) {
+        const char* key = e.system->settingsKey();
+        if (!key) continue;
+        if (auto it = settings.find(key); it != settings.end()) e.system->CheckSettings(*it, problems);
+    }
+    return problems;
 }
 
 void World::NotifySceneUnloading() {

@@ -57,6 +57,11 @@ public:
     void ShutdownSystems();
     /// Tells systems the scene has loaded.
     void NotifySceneLoaded(const nlohmann::json& settings);
+    /// Faults of a scene's "settings" member: members no system reads, and each system's own
+    /// faults of its section. Loading reports the same faults as it applies the settings.
+    static std::vector<std::string> CheckSceneSettings(const nlohmann::json& settings);
+    /// Members of a scene's "settings" that no system reads.
+    static std::vector<std::string> UnknownSettings(const nlohmann::json& settings);
     /// Tells systems the scene is going away.
     void NotifySceneUnloading();
     /// The configuration given at start-up.

@@ -186,17 +186,40 @@ void NavigationSystem::SceneLoaded(const nlohmann::json& settings) {
 
 void NavigationSystem::SceneUnloading() { ClearMesh(); }
 
+namespace {
+// A scene's "navigation" settings, read once for loading and for the validator alike.
+struct SceneNavSettings {
+    NavBuildSettings build;
+    NavCrowdSettings crowd;
+    bool useCache = true;
+};
+
+SceneNavSettings ReadSceneNavSettings(const nlohmann::json& nav, std::vector<std::string>& warnings) {
+    SceneNavSettings s;
+    s.build = NavBuildSettings::FromJson(nav, warnings);
+    s.crowd = NavCrowdSettings::FromJson(nav, warnings);
+    if (nav.is_object())
+        if (auto it = nav.find("cache"); it != nav.end()) {
+            if (it->is_boolean()) s.useCache = it->get<bool>();
+            else warnings.push_back("navigation setting 'cache' must be true or false");
+        }
+    return s;
+}
+}  // namespace
+
+void NavigationSystem::CheckSettings(const nlohmann::json& section, std::vector<std::string>& problems) const {
+    std::vector<std::string> warnings;
+    ReadSceneNavSettings(section, warnings);
+    for (const auto& w : warnings) problems.push_back("Navigation: " + w);
+}
+
 void NavigationSystem::LoadSceneMesh(const nlohmann::json& nav) {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<std::string> warnings;
-    const NavBuildSettings build = NavBuildSettings::FromJson(nav, warnings);
-    crowdSettings_ = NavCrowdSettings::FromJson(nav, warnings);
-    bool useCache = true;
-    if (nav.is_object())
-        if (auto it = nav.find("cache"); it != nav.end()) {
-            if (it->is_boolean()) useCache = it->get<bool>();
-            else warnings.push_back("navigation setting 'cache' must be true or false");
-        }
+    const SceneNavSettings read = ReadSceneNavSettings(nav, warnings);
+    const NavBuildSettings& build = read.build;
+    crowdSettings_ = read.crowd;
+    const bool useCache = read.useCache;
     for (const auto& w : warnings) Debug::LogWarning("Navigation: " + w);
 
     ClearMesh();

@@ -61,6 +61,8 @@ public:
     void PostUpdate(float dt) override;
     void SceneLoaded(const nlohmann::json& settings) override;
     void SceneUnloading() override;
+    const char* settingsKey() const override { return "navigation"; }
+    void CheckSettings(const nlohmann::json& section, std::vector<std::string>& problems) const override;
 
     /// Builds or loads the mesh of the active scene's marked geometry with the given
     /// "navigation" settings (what SceneLoaded does).

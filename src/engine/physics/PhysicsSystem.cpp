@@ -12,6 +12,10 @@ public:
     void FixedStep(float dt) override { PhysicsWorld::Get().Step(dt); }
     // Scripts move transforms during Update: later queries this frame see them.
     void PostUpdate(float) override { PhysicsWorld::Get().PollMoving(); }
+    const char* settingsKey() const override { return "physics"; }
+    void CheckSettings(const nlohmann::json& section, std::vector<std::string>& problems) const override {
+        PhysicsWorld::ParseSceneSettings(section, problems);
+    }
     void SceneLoaded(const nlohmann::json& settings) override {
         static const nlohmann::json none;
         PhysicsWorld::Get().ApplySceneSettings(settings.is_object() && settings.contains("physics")

@@ -215,35 +215,49 @@ void PhysicsWorld::SetGravity(Vector3 g) {
         if (b->rb->useGravity()) b->body->setGravity(ToBt(g));
 }
 
-void PhysicsWorld::ApplySceneSettings(const nlohmann::json& settings) {
-    ResetLayers();
-    Vector3 g(0, -9.81f, 0);
-    if (settings.is_object()) {
-        if (auto it = settings.find("ignore"); it != settings.end()) {
-            if (!it->is_array()) {
-                Debug::LogError("Scene physics settings: \"ignore\" must be a list of [layerA, layerB] pairs");
-            } else {
-                for (const auto& pr : *it) {
-                    if (!pr.is_array() || pr.size() != 2 || !pr[0].is_number_integer() || !pr[1].is_number_integer() ||
-                        pr[0].get<int>() < 0 || pr[0].get<int>() > 31 || pr[1].get<int>() < 0 || pr[1].get<int>() > 31) {
-                        Debug::LogError("Scene physics settings: skipped ignore entry " + pr.dump() +
-                                        " (needs two layers 0..31)");
-                        continue;
-                    }
-                    SetIgnoreLayers(pr[0].get<int>(), pr[1].get<int>(), true);
+PhysicsWorld::SceneSettings PhysicsWorld::ParseSceneSettings(const nlohmann::json& settings,
+                                                             std::vector<std::string>& problems) {
+    SceneSettings out;
+    if (!settings.is_object()) {
+        if (!settings.is_null()) problems.push_back("Scene physics settings: expected an object");
+        return out;
+    }
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        if (it.key() != "ignore" && it.key() != "gravity")
+            problems.push_back("Scene physics settings: unknown member \"" + it.key() + "\"");
+    if (auto it = settings.find("ignore"); it != settings.end()) {
+        if (!it->is_array()) {
+            problems.push_back("Scene physics settings: \"ignore\" must be a list of [layerA, layerB] pairs");
+        } else {
+            for (const auto& pr : *it) {
+                if (!pr.is_array() || pr.size() != 2 || !pr[0].is_number_integer() || !pr[1].is_number_integer() ||
+                    pr[0].get<int>() < 0 || pr[0].get<int>() > 31 || pr[1].get<int>() < 0 || pr[1].get<int>() > 31) {
+                    problems.push_back("Scene physics settings: skipped ignore entry " + pr.dump() +
+                                       " (needs two layers 0..31)");
+                    continue;
                 }
-            }
-        }
-        if (auto it = settings.find("gravity"); it != settings.end()) {
-            if (it->is_array() && it->size() == 3 && (*it)[0].is_number() && (*it)[1].is_number() &&
-                (*it)[2].is_number()) {
-                g = Vector3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
-            } else {
-                Debug::LogError("Scene physics settings: \"gravity\" must be [x, y, z]; keeping (0, -9.81, 0)");
+                out.ignore.emplace_back(pr[0].get<int>(), pr[1].get<int>());
             }
         }
     }
-    SetGravity(g);
+    if (auto it = settings.find("gravity"); it != settings.end()) {
+        if (it->is_array() && it->size() == 3 && (*it)[0].is_number() && (*it)[1].is_number() &&
+            (*it)[2].is_number()) {
+            out.gravity = Vector3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+        } else {
+            problems.push_back("Scene physics settings: \"gravity\" must be [x, y, z]; keeping (0, -9.81, 0)");
+        }
+    }
+    return out;
+}
+
+void PhysicsWorld::ApplySceneSettings(const nlohmann::json& settings) {
+    std::vector<std::string> problems;
+    const SceneSettings s = ParseSceneSettings(settings, problems);
+    for (const auto& p : problems) Debug::LogError(p);
+    ResetLayers();
+    for (auto [a, b] : s.ignore) SetIgnoreLayers(a, b, true);
+    SetGravity(s.gravity);
 }
 
 void PhysicsWorld::RefreshAllPairs() {

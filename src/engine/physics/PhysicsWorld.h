@@ -141,6 +141,14 @@ public:
     uint32_t CollideMask(uint32_t layerBits) const;
     Vector3 gravity() const { return gravity_; }
     void SetGravity(Vector3 g);
+    /// A scene's "physics" settings, read: gravity and the layer pairs that do not collide.
+    struct SceneSettings {
+        Vector3 gravity{0, -9.81f, 0};
+        std::vector<std::pair<int, int>> ignore;
+    };
+    /// Reads a scene's "physics" settings; each fault adds a line to problems and is skipped.
+    static SceneSettings ParseSceneSettings(const nlohmann::json& settings, std::vector<std::string>& problems);
+    /// Reads and applies a scene's "physics" settings, logging each fault as an error.
     void ApplySceneSettings(const nlohmann::json& settings);
 
     // Lookups used by queries.

@@ -359,6 +359,10 @@ public:
 class RenderSystem : public EngineSystem {
 public:
     const char* systemName() const override { return "render"; }
+    const char* settingsKey() const override { return "render"; }
+    void CheckSettings(const nlohmann::json& section, std::vector<std::string>& problems) const override {
+        RenderSettings::FromJson(section, problems);
+    }
     void SceneLoaded(const nlohmann::json& settings) override {
         auto& s = W();
         if (!s.renderer) return;
