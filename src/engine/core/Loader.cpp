@@ -1258,6 +1258,8 @@ int SceneLoader::ValidateAll() {
         Load load(Load::Then::TearDown);
         load.Scene(*s);
         load.Finish();
+        // What the engine systems would say of the settings when the scene loads.
+        for (const std::string& p : World::CheckSceneSettings(s->settings)) Fault("scenes/" + name + ".json: " + p);
     };
     auto prefab = [](const std::string& name) {
         // Every prefab file is checked on its own; instances inside it are built too.
@@ -1275,6 +1277,7 @@ int SceneLoader::ValidateAll() {
         Load load(Load::Then::TearDown);
         load.Scene(*s);
         load.Finish();
+        for (const std::string& p : World::CheckSceneSettings(s->settings)) Fault(data->file + ": " + p);
     };
     const std::string& content = Application::contentPath();
     for (const char* sub : {"scenes", "prefabs", "blocks"}) {
