@@ -165,16 +165,20 @@ TEST_F(SaveLoadTest, ProgressEditedByHandResetsEverything) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove(Zarn_SaveLoad::GetBadFilePath());
         SavePlayed();
         EditFile(c.edit);
+        const std::string edited = ReadFile(Path());
         LogRecorder log;
         LoadFresh();
         ExpectDefaults(SaveData::Instance);
         auto lines = log.lines();
-        ASSERT_EQ(lines.size(), 2u) << log.Dump();
-        EXPECT_EQ(lines[0], std::make_pair(LogLevel::Warning, std::string(kTamperWarning)));
-        EXPECT_EQ(lines[1], std::make_pair(LogLevel::Info, "Game Load Successful --> " + Path()));
-        EXPECT_FALSE(fs::exists(Zarn_SaveLoad::GetBadFilePath())) << "a readable file is not kept aside";
+        ASSERT_EQ(lines.size(), 3u) << log.Dump();
+        EXPECT_EQ(lines[0], std::make_pair(LogLevel::Warning, "Save file that failed its digest check kept as " +
+                                                                  Zarn_SaveLoad::GetBadFilePath()));
+        EXPECT_EQ(lines[1], std::make_pair(LogLevel::Warning, std::string(kTamperWarning)));
+        EXPECT_EQ(lines[2], std::make_pair(LogLevel::Info, "Game Load Successful --> " + Path()));
+        EXPECT_EQ(ReadFile(Zarn_SaveLoad::GetBadFilePath()), edited) << "the reset file is kept byte for byte";
         ExpectFreshFileThatVerifies();
     }
 }
@@ -336,26 +340,44 @@ TEST_F(SaveLoadTest, AFolderInPlaceOfTheFileIsKeptAsideAndTheGameRuns) {
     ExpectFreshFileThatVerifies();
 }
 
+// Renaming the save file aside is refused (by the file layer here; a mount point or a file of
+// another user in a shared folder in life).
+class RefuseToMoveTheSave : public FileLayer {
+public:
+    int Rename(const char* from, const char* to) override {
+        if (std::string(from) == Zarn_SaveLoad::GetSavePath()) {
+            errno = EBUSY;
+            return -1;
+        }
+        return FileLayer::Rename(from, to);
+    }
+};
+
+struct LayerScope {
+    explicit LayerScope(FileLayer* layer) : previous(AtomicFile::SetLayer(layer)) {}
+    ~LayerScope() { AtomicFile::SetLayer(previous); }
+    FileLayer* previous;
+};
+
 TEST_F(SaveLoadTest, AFolderThatCannotBeKeptAsideIsLoggedAndTheGameStillRuns) {
     fs::create_directories(Path());
     WriteFile(Path() + "/notes.txt", "mine");
-    // The place it would move to is taken by a folder with something in it.
-    fs::create_directories(Zarn_SaveLoad::GetBadFilePath());
-    WriteFile(Zarn_SaveLoad::GetBadFilePath() + "/older.txt", "older");
+    RefuseToMoveTheSave layer;
+    LayerScope scope(&layer);
     LogRecorder log;
     LoadFresh();
     ExpectDefaults(SaveData::Instance);
     EXPECT_EQ(log.Count(LogLevel::Error, "could not be kept as " + Zarn_SaveLoad::GetBadFilePath()), 1) << log.Dump();
-    EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
     EXPECT_EQ(log.Count(LogLevel::Info, "Game Load Successful --> " + Path()), 1);
     EXPECT_EQ(ReadFile(Path() + "/notes.txt"), "mine") << "nothing of the player's is deleted";
-    EXPECT_EQ(ReadFile(Zarn_SaveLoad::GetBadFilePath() + "/older.txt"), "older");
+    EXPECT_FALSE(fs::exists(Zarn_SaveLoad::GetBadFilePath()));
 
-    // Later saves keep failing the same clean way.
+    // Later saves fail the same clean way, and do not claim a save file is kept.
     SaveData::Instance.Coins = 10;
     log.Clear();
     EXPECT_FALSE(Zarn_SaveLoad::SaveProgress());
-    EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed: cannot replace " + Path()), 1) << log.Dump();
+    EXPECT_EQ(ReadFile(Path() + "/notes.txt"), "mine");
 }
 
 TEST_F(SaveLoadTest, TwoSavesInARowWriteIdenticalFiles) {
@@ -598,12 +620,6 @@ private:
     bool wrotePart_ = false;
 };
 
-struct LayerScope {
-    explicit LayerScope(FileLayer* layer) : previous(AtomicFile::SetLayer(layer)) {}
-    ~LayerScope() { AtomicFile::SetLayer(previous); }
-    FileLayer* previous;
-};
-
 TEST_F(SaveLoadTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     using P = FaultyLayer::Point;
     const P points[] = {P::CreateTemp, P::Write, P::WriteAfterPart, P::Flush, P::Rename};
@@ -615,9 +631,9 @@ TEST_F(SaveLoadTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         SaveData::Instance.Coins = 99999;
         LogRecorder log;
         EXPECT_FALSE(Zarn_SaveLoad::SaveProgress());
-        EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed, the previous save file is kept: "), 1);
         EXPECT_EQ(ReadFile(Path()), good) << "the last good save must stay byte-identical";
-        EXPECT_FALSE(fs::exists(AtomicFile::TempPathFor(Path())));
+        EXPECT_TRUE(AtomicFile::TemporaryFilesOf(Path()).empty());
     }
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
@@ -643,18 +659,19 @@ TEST_F(SaveLoadTest, CrashBetweenTemporaryWriteAndRenameKeepsTheLastGoodSave) {
         },
         ::testing::ExitedWithCode(3), "");
     EXPECT_EQ(ReadFile(Path()), good);
-    EXPECT_TRUE(fs::exists(AtomicFile::TempPathFor(Path()))) << "the crash happened after the temporary write";
+    EXPECT_EQ(AtomicFile::TemporaryFilesOf(Path()).size(), 1u) << "the crash happened after the temporary write";
 
+    // The next start clears the leftover away and reads the last good save.
     LogRecorder log;
     LoadFresh();
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
     EXPECT_EQ(SaveData::Instance.Coins, 1250);
     EXPECT_EQ(SaveData::Instance.Level, 4);
+    EXPECT_TRUE(AtomicFile::TemporaryFilesOf(Path()).empty());
 
-    // The leftover temporary file does not get in the way of the next save.
     SaveData::Instance.Coins = 1300;
     ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
-    EXPECT_FALSE(fs::exists(AtomicFile::TempPathFor(Path())));
+    EXPECT_TRUE(AtomicFile::TemporaryFilesOf(Path()).empty());
     LoadFresh();
     EXPECT_EQ(SaveData::Instance.Coins, 1300);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/core/Json.h"
 #include "engine/core/World.h"
+#include "platform/Files.h"
 #include "support/EngineTest.h"
 
 namespace fs = std::filesystem;
@@ -79,15 +81,26 @@ TEST_F(PrefsTest, ShutdownWritesWhatTheLastFrameDidNot) {
     EXPECT_EQ(Prefs::GetInt("ShownTutorial"), 1);
 }
 
+// A disk that refuses the rename (full, read-only, gone): for root too, where folder
+// permissions would not stop the write.
+class RenameRefused : public FileLayer {
+public:
+    int Rename(const char*, const char*) override {
+        errno = EROFS;
+        return -1;
+    }
+};
+
 TEST_F(PrefsTest, AFailedWriteIsLoggedOnceAndTriedAgainOnTheNextChange) {
-    // A folder where the temporary file goes fails the write, for root too.
-    fs::create_directories(File() + ".tmp/blocker");
+    RenameRefused disk;
+    FileLayer* previous = AtomicFile::SetLayer(&disk);
     Prefs::SetInt("firsttime", 1);
     Step(3);
     EXPECT_EQ(Count("Cannot save preferences", LogLevel::Error), 1);
     EXPECT_FALSE(fs::exists(File()));
+    EXPECT_TRUE(AtomicFile::TemporaryFilesOf(File()).empty());
 
-    fs::remove_all(File() + ".tmp");
+    AtomicFile::SetLayer(previous);
     Prefs::SetInt("Flag", 4);
     Step();
     Restart();
