@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/EngineContext.h"
 #include "engine/core/Json.h"
@@ -142,4 +143,39 @@ TEST_F(PrefsTest, NumbersBeyondTheRangeReadAsAbsentWithAWarning) {
               1);
 }
 
+// A broken store that cannot be moved aside is never written over: writes are refused until it
+// can be moved, and then it is kept and the store written.
+TEST_F(PrefsTest, AnUnusableFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    struct CannotMoveThePrefs : FileLayer {
+        std::string prefs;
+        int Rename(const char* from, const char* to) override {
+            if (prefs == from) {
+                errno = EBUSY;
+                return -1;
+            }
+            return FileLayer::Rename(from, to);
+        }
+    } layer;
+    layer.prefs = File();
+    const std::string broken = "{\"PlayerName\": \"Ada\",";
+    std::ofstream(File()) << broken;
+    FileLayer* previous = AtomicFile::SetLayer(&layer);
+    Restart();
+    EXPECT_FALSE(Prefs::HasKey("PlayerName"));
+    EXPECT_EQ(Count("cannot be kept aside, so it is not written over", LogLevel::Error), 1);
+    Prefs::SetInt("Avatar", 2);
+    EXPECT_FALSE(Prefs::Save());
+    Step();
+    EXPECT_EQ(Count("Cannot save preferences: the unreadable " + File() + " cannot be kept aside", LogLevel::Error), 2);
+    std::ifstream in(File());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), broken);
+
+    AtomicFile::SetLayer(previous);
+    Prefs::SetInt("Avatar", 3);
+    Step();
+    std::ifstream kept(Files::KeptCopyPath(File(), 0));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
+    Restart();
+    EXPECT_EQ(Prefs::GetInt("Avatar"), 3);
+}
 }  // namespace
