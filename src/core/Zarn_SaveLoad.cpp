@@ -226,7 +226,8 @@ void CheckRifle(PlayerSaveableAttributes& p, const std::string& where) {
 // with or indexes by is brought into range first, each with a warning naming it.
 void CheckLoadedValues(SaveData& d) {
     // Winning the last level raises Level one past the count.
-    ClampInt(d.Level, 1, GameManager::totalLevelsCount + 1, "Level");
+    const int levels = GameManager::totalLevelsCount;
+    ClampInt(d.Level, 1, levels < 1 ? 1 : levels == INT_MAX ? INT_MAX : levels + 1, "Level");
     ClampInt(d.Coins, 0, INT_MAX, "Coins");
     if ((int)d.players.size() > kMaxRifles) {
         Debug::LogWarning("Save file member \"players\" holds " + std::to_string(d.players.size()) +

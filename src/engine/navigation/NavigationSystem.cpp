@@ -131,6 +131,9 @@ void NavMeshCache::Store(uint64_t key, const NavMeshData& mesh) {
         std::error_code ec;
         fs::create_directories(dir_, ec);
         const std::string path = FilePath(key);
+        // A kill during an earlier store of this mesh left its temporary file; the mesh was not
+        // cached then, so it is stored again now.
+        AtomicFile::RemoveStaleTemporaries(path);
         std::string error;
         if (!AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                &error))
