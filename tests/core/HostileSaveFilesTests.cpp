@@ -42,12 +42,8 @@ public:
     }
 };
 
+// The helpers are public: the case tables call them from their lambdas.
 class HostileFilesTest : public DataFolderTest {
-public:
-    using DataFolderTest::DataFile;
-    using DataFolderTest::ReadFile;
-    using DataFolderTest::WriteFile;
-
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
@@ -57,11 +53,15 @@ protected:
         AtomicFile::SetLayer(previous_);
         DataFolderTest::TearDown();
     }
+
+public:
+    using DataFolderTest::DataFile;
+    using DataFolderTest::ReadFile;
+    using DataFolderTest::WriteFile;
+
     std::string PathOf(Store s) const {
         return s == Store::Save ? Zarn_SaveLoad::GetSavePath() : DataFile("prefs.json");
     }
-
-public:
     // Empties the data folder between the cases of a table.
     void Clean() {
         layer_.denied.clear();
