@@ -1,10 +1,11 @@
 #include "core/Zarn_SaveLoad.h"
 
-#include <cstdio>
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
+#include "core/GameManager.h"
 #include "core/SaveData.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kFileName = "SavedGame.json";
 constexpr int kIndent = 4;
 // Far above any real save (a few kilobytes); a bigger file is not ours and is not read.
-constexpr std::uintmax_t kMaxFileBytes = 8u << 20;
+constexpr std::size_t kMaxFileBytes = kMaxDataFileBytes;
 // The save file nests four levels deep; anything past this is garbage.
 constexpr int kMaxDepth = 32;
 
@@ -123,58 +124,42 @@ void ReadSetting(const JsonValue& obj, const char* key, T& out, T fallback,
                       SettingText(fallback));
 }
 
-// Reads with the C library: a folder or a device under the file's name is reported, never
-// thrown at the game as a stream failure.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (status.type() != fs::file_type::regular) {
-        error = status.type() == fs::file_type::directory   ? "it is a folder, not a file"
-                : status.type() == fs::file_type::not_found ? "it links to nothing"
-                                                            : "not a regular file";
-        return std::nullopt;
+// The save file's possible faults, each with its own words: a file the system will not let
+// us read is not a file someone edited.
+enum class Fault {
+    CannotRead,   // there is a file, but opening or reading it fails (permission, I/O error)
+    Unusable,     // not a save file: not a regular file, too large, not JSON, wrong member types
+    DigestFails,  // a save file whose progress does not match its digest
+};
+
+std::string Describe(Fault fault, const std::string& path, const std::string& reason) {
+    switch (fault) {
+        case Fault::CannotRead: return "Save file " + path + " cannot be read (" + reason + ")";
+        case Fault::Unusable: return "Unreadable save file " + path + " (" + reason + ")";
+        case Fault::DigestFails: break;
     }
-    auto size = fs::file_size(path, ec);
-    if (!ec && size > kMaxFileBytes) {
-        error = "the file is too large (" + std::to_string(size) + " bytes)";
-        return std::nullopt;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open the file";
-        return std::nullopt;
-    }
-    std::string text;
-    char buf[16384];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kMaxFileBytes) text.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        error = "cannot read the file";
-        return std::nullopt;
-    }
-    if (text.size() > kMaxFileBytes) {
-        error = "the file is too large";
-        return std::nullopt;
-    }
-    return text;
+    return "Save file " + path + " (its digest does not match)";
 }
 
-// Nothing of the player's is thrown away unseen: the unusable file moves aside first.
-void KeepBadFile(const std::string& path, const std::string& reason) {
-    const std::string bad = Zarn_SaveLoad::GetBadFilePath();
-    std::error_code ec;
-    fs::rename(path, bad, ec);
-    if (ec) {
-        ec.clear();
-        fs::copy_file(path, bad, fs::copy_options::overwrite_existing, ec);
+// Nothing of the player's is thrown away unseen: the file moves aside before the reset, and
+// earlier kept copies move back rather than being written over. False when it could not be
+// moved; it is then left exactly as it is.
+bool SetAside(const std::string& path, Fault fault, const std::string& reason) {
+    std::string kept, error;
+    if (!Files::KeepAside(path, &kept, &error)) {
+        Debug::LogError(Describe(fault, path, reason) + " could not be kept as " + Zarn_SaveLoad::GetBadFilePath() +
+                        ": " + error + "; it is left as it is and the game runs on the defaults");
+        return false;
     }
-    if (ec)
-        Debug::LogError("Unreadable save file " + path + " (" + reason + ") could not be kept as " + bad + ": " +
-                        ec.message());
-    else
-        Debug::LogWarning("Unreadable save file (" + reason + ") kept as " + bad);
+    switch (fault) {
+        case Fault::CannotRead:
+            Debug::LogError(Describe(fault, path, reason) + "; it is kept as " + kept +
+                            " and the game starts from the defaults");
+            break;
+        case Fault::Unusable: Debug::LogWarning("Unreadable save file (" + reason + ") kept as " + kept); break;
+        case Fault::DigestFails: Debug::LogWarning("Save file that failed its digest check kept as " + kept); break;
+    }
+    return true;
 }
 
 // The digest covers the progress only: the six-argument constructor drops the settings.
@@ -182,18 +167,88 @@ SaveData ProgressOnly(const SaveData& s) {
     return SaveData(s.Level, s.Coins, s.players, s._music, s._sound, s._sensitivity);
 }
 
-void ResetProgress() {
+// Back to the defaults. A new file is written only where the old one was moved aside: a file
+// that could not be kept is not written over.
+void ResetProgress(bool keptAside, Fault fault) {
     SaveData::Instance = SaveData();
-    Zarn_SaveLoad::DeleteProgress();
-    Zarn_SaveLoad::SaveProgress();
-    Debug::LogWarning("Save file modification detected, Resetting your progress !");
+    if (keptAside) {
+        Zarn_SaveLoad::DeleteProgress();
+        Zarn_SaveLoad::SaveProgress();
+    }
+    if (fault != Fault::CannotRead) Debug::LogWarning("Save file modification detected, Resetting your progress !");
+}
+
+constexpr int kMaxRifles = 64;                  // the catalogue holds a handful
+constexpr std::size_t kMaxRifleNameBytes = 256;  // a catalogue name, not a text file
+constexpr int kMaxUpgradeLevel = 1000;          // a few levels are bought per rifle
+constexpr int kMaxSkinIndex = 1000;             // a few skins per rifle
+constexpr float kMinSensitivity = 0.01f;
+constexpr float kMaxSensitivity = 100.0f;
+
+void WarnValue(const std::string& member, const std::string& was, const std::string& now) {
+    Debug::LogWarning("Save file value \"" + member + "\" is " + was + ", using " + now);
+}
+
+void ClampInt(int& value, int low, int high, const std::string& member) {
+    if (value >= low && value <= high) return;
+    const int was = value;
+    value = value < low ? low : high;
+    WarnValue(member, std::to_string(was), std::to_string(value));
+}
+
+// An equipped skin index: negative means none, so anything below -1 or absurdly high is none.
+void CheckSkinIndex(int& value, const std::string& member) {
+    if (value >= -1 && value <= kMaxSkinIndex) return;
+    const int was = value;
+    value = -1;
+    WarnValue(member, std::to_string(was), "-1 (none)");
+}
+
+void CheckRifle(PlayerSaveableAttributes& p, const std::string& where) {
+    if (p.Name.size() > kMaxRifleNameBytes) {
+        std::size_t cut = kMaxRifleNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(p.Name[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        Debug::LogWarning("Save file value \"" + where + "Name\" is " + std::to_string(p.Name.size()) +
+                          " bytes long, more than " + std::to_string(kMaxRifleNameBytes) + "; it is cut short");
+        p.Name.resize(cut);
+    }
+    ClampInt(p.MagizeUpdation, 0, kMaxUpgradeLevel, where + "MagizeUpdation");
+    ClampInt(p.BulletUpdation, 0, kMaxUpgradeLevel, where + "BulletUpdation");
+    ClampInt(p.ScopeUpdation, 0, kMaxUpgradeLevel, where + "ScopeUpdation");
+    CheckSkinIndex(p.BulletTextureEquiped, where + "BulletTextureEquiped");
+    CheckSkinIndex(p.gunTextureEquipped, where + "gunTextureEquipped");
+    // The bounds above are only what the record itself can tell. The gun catalogue, when it
+    // copies a record in, also holds upgrade levels to its price tables and skin indices to its
+    // own skins (records are matched to rifles by position).
+}
+
+// A file whose digest holds was still written by someone: every value that later code counts
+// with or indexes by is brought into range first, each with a warning naming it.
+void CheckLoadedValues(SaveData& d) {
+    // Winning the last level raises Level one past the count.
+    const int levels = GameManager::totalLevelsCount;
+    ClampInt(d.Level, 1, levels < 1 ? 1 : levels == INT_MAX ? INT_MAX : levels + 1, "Level");
+    ClampInt(d.Coins, 0, INT_MAX, "Coins");
+    if ((int)d.players.size() > kMaxRifles) {
+        Debug::LogWarning("Save file member \"players\" holds " + std::to_string(d.players.size()) +
+                          " rifles, more than " + std::to_string(kMaxRifles) + "; the rest are dropped");
+        d.players.resize(kMaxRifles);
+    }
+    for (std::size_t i = 0; i < d.players.size(); ++i) CheckRifle(d.players[i], "players[" + std::to_string(i) + "].");
+    if (!(d._sensitivity >= kMinSensitivity && d._sensitivity <= kMaxSensitivity)) {
+        const SaveData defaults;
+        Debug::LogWarning("Save file setting \"_sensitivity\" is " + SettingText(d._sensitivity) + ", not between " +
+                          SettingText(kMinSensitivity) + " and " + SettingText(kMaxSensitivity) +
+                          ", using its default " + SettingText(defaults._sensitivity));
+        d._sensitivity = defaults._sensitivity;
+    }
 }
 
 }  // namespace
 
 std::string Zarn_SaveLoad::GetSavePath() { return (fs::path(Application::persistentDataPath()) / kFileName).string(); }
 
-std::string Zarn_SaveLoad::GetBadFilePath() { return GetSavePath() + ".bad"; }
+std::string Zarn_SaveLoad::GetBadFilePath() { return Files::KeptCopyPath(GetSavePath(), 0); }
 
 SaveData Zarn_SaveLoad::SaveObjectCreator() { return ProgressOnly(SaveData::Instance); }
 
@@ -252,7 +307,10 @@ bool Zarn_SaveLoad::SaveProgress() {
     fs::create_directories(fs::path(path).parent_path(), ec);
     std::string error;
     if (!AtomicFile::Write(path, ToJSON(s), &error)) {
-        Debug::LogError("Saving progress failed, the previous save file is kept: " + error);
+        // The writer leaves what was there untouched; only say a save file is kept if there is one.
+        const bool hadFile = fs::is_regular_file(path, ec);
+        Debug::LogError(std::string("Saving progress failed") + (hadFile ? ", the previous save file is kept" : "") +
+                        ": " + error);
         return false;
     }
     return true;
@@ -260,32 +318,25 @@ bool Zarn_SaveLoad::SaveProgress() {
 
 void Zarn_SaveLoad::LoadProgress() {
     const std::string path = GetSavePath();
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    // "Not found" also comes with an error code; any other error means the file is there
-    // but cannot be looked at, which is handled like an unreadable file.
-    if (status.type() == fs::file_type::not_found) {
+    // Leftovers of a save that was killed half way; the save file itself is whole either way.
+    AtomicFile::RemoveStaleTemporaries(path);
+    const FileText file = Files::ReadRegular(path, kMaxFileBytes);
+    if (file.status == FileRead::Missing) {
         Debug::Log("New Game Creation Successful --> " + path);
         SaveProgress();
         return;
     }
-    std::string error;
-    std::optional<std::string> text;
-    if (status.type() == fs::file_type::none || status.type() == fs::file_type::unknown)
-        error = ec ? ec.message() : "the file cannot be examined";
-    else
-        text = ReadWholeFile(path, error);
     SaveData loaded = SaveData::Instance;
-    if (!text || !FromJSON(*text, loaded, &error)) {
-        KeepBadFile(path, error);
-        ResetProgress();
+    std::string error = file.reason;
+    if (file.status == FileRead::Unreadable) {
+        ResetProgress(SetAside(path, Fault::CannotRead, error), Fault::CannotRead);
+    } else if (!file.ok() || !FromJSON(file.text, loaded, &error)) {
+        ResetProgress(SetAside(path, Fault::Unusable, error), Fault::Unusable);
+    } else if (HashGenerator(ToJSON(ProgressOnly(loaded))) != loaded.hashOfSaveData) {
+        ResetProgress(SetAside(path, Fault::DigestFails, "digest mismatch"), Fault::DigestFails);
     } else {
-        const std::string expected = HashGenerator(ToJSON(ProgressOnly(loaded)));
-        if (expected != loaded.hashOfSaveData) {
-            ResetProgress();
-        } else {
-            SaveData::Instance = std::move(loaded);
-        }
+        CheckLoadedValues(loaded);
+        SaveData::Instance = std::move(loaded);
     }
     Debug::Log("Game Load Successful --> " + path);
 }

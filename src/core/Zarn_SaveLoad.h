@@ -1,6 +1,6 @@
 // Reading, writing, checking and deleting the save file "SavedGame.json" in the data
 // folder. The file's progress members are guarded by a SHA-256 digest; a file that fails
-// the check (or cannot be read at all) resets the progress.
+// the check (or cannot be read at all) resets the progress, after it has been kept aside.
 #pragma once
 #include <string>
 
@@ -11,7 +11,8 @@ class Zarn_SaveLoad {
 public:
     /// The data folder joined with "SavedGame.json".
     static std::string GetSavePath();
-    /// Where an unreadable save file is kept before it is replaced.
+    /// Where the latest unusable save file is kept before it is replaced (earlier ones move
+    /// back to ".bad.1" and on, see Files::KeepAside).
     static std::string GetBadFilePath();
     /// A record with SaveData::Instance's progress, the default settings and no digest.
     static SaveData SaveObjectCreator();
@@ -22,8 +23,10 @@ public:
     /// Stores the digest in SaveData::Instance and replaces the file atomically; false
     /// (with an error logged, the old file untouched) when the file cannot be written.
     static bool SaveProgress();
-    /// Reads and checks the file into SaveData::Instance, resets tampered or unreadable
-    /// progress, or creates the file on first run.
+    /// Reads and checks the file into SaveData::Instance, or creates the file on first run.
+    /// A file that cannot be read, is not a save file or fails its digest is kept aside and
+    /// the progress reset; values of a file that verifies are brought into range (with a
+    /// warning each) before use. Stale temporary files of the save are removed first.
     static void LoadProgress();
     /// Deletes the file if it exists.
     static void DeleteProgress();

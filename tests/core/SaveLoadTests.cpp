@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -165,16 +166,20 @@ TEST_F(SaveLoadTest, ProgressEditedByHandResetsEverything) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove(Zarn_SaveLoad::GetBadFilePath());
         SavePlayed();
         EditFile(c.edit);
+        const std::string edited = ReadFile(Path());
         LogRecorder log;
         LoadFresh();
         ExpectDefaults(SaveData::Instance);
         auto lines = log.lines();
-        ASSERT_EQ(lines.size(), 2u) << log.Dump();
-        EXPECT_EQ(lines[0], std::make_pair(LogLevel::Warning, std::string(kTamperWarning)));
-        EXPECT_EQ(lines[1], std::make_pair(LogLevel::Info, "Game Load Successful --> " + Path()));
-        EXPECT_FALSE(fs::exists(Zarn_SaveLoad::GetBadFilePath())) << "a readable file is not kept aside";
+        ASSERT_EQ(lines.size(), 3u) << log.Dump();
+        EXPECT_EQ(lines[0], std::make_pair(LogLevel::Warning, "Save file that failed its digest check kept as " +
+                                                                  Zarn_SaveLoad::GetBadFilePath()));
+        EXPECT_EQ(lines[1], std::make_pair(LogLevel::Warning, std::string(kTamperWarning)));
+        EXPECT_EQ(lines[2], std::make_pair(LogLevel::Info, "Game Load Successful --> " + Path()));
+        EXPECT_EQ(ReadFile(Zarn_SaveLoad::GetBadFilePath()), edited) << "the reset file is kept byte for byte";
         ExpectFreshFileThatVerifies();
     }
 }
@@ -336,26 +341,127 @@ TEST_F(SaveLoadTest, AFolderInPlaceOfTheFileIsKeptAsideAndTheGameRuns) {
     ExpectFreshFileThatVerifies();
 }
 
+// Renaming the save file aside is refused (by the file layer here; a mount point or a file of
+// another user in a shared folder in life).
+class RefuseToMoveTheSave : public FileLayer {
+public:
+    int Rename(const char* from, const char* to) override {
+        if (std::string(from) == Zarn_SaveLoad::GetSavePath()) {
+            errno = EBUSY;
+            return -1;
+        }
+        return FileLayer::Rename(from, to);
+    }
+};
+
+struct LayerScope {
+    explicit LayerScope(FileLayer* layer) : previous(AtomicFile::SetLayer(layer)) {}
+    ~LayerScope() { AtomicFile::SetLayer(previous); }
+    FileLayer* previous;
+};
+
 TEST_F(SaveLoadTest, AFolderThatCannotBeKeptAsideIsLoggedAndTheGameStillRuns) {
     fs::create_directories(Path());
     WriteFile(Path() + "/notes.txt", "mine");
-    // The place it would move to is taken by a folder with something in it.
-    fs::create_directories(Zarn_SaveLoad::GetBadFilePath());
-    WriteFile(Zarn_SaveLoad::GetBadFilePath() + "/older.txt", "older");
+    RefuseToMoveTheSave layer;
+    LayerScope scope(&layer);
     LogRecorder log;
     LoadFresh();
     ExpectDefaults(SaveData::Instance);
     EXPECT_EQ(log.Count(LogLevel::Error, "could not be kept as " + Zarn_SaveLoad::GetBadFilePath()), 1) << log.Dump();
-    EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
     EXPECT_EQ(log.Count(LogLevel::Info, "Game Load Successful --> " + Path()), 1);
     EXPECT_EQ(ReadFile(Path() + "/notes.txt"), "mine") << "nothing of the player's is deleted";
-    EXPECT_EQ(ReadFile(Zarn_SaveLoad::GetBadFilePath() + "/older.txt"), "older");
+    EXPECT_FALSE(fs::exists(Zarn_SaveLoad::GetBadFilePath()));
 
-    // Later saves keep failing the same clean way.
+    // Later saves fail the same clean way, and do not claim a save file is kept.
     SaveData::Instance.Coins = 10;
     log.Clear();
     EXPECT_FALSE(Zarn_SaveLoad::SaveProgress());
-    EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed: cannot replace " + Path()), 1) << log.Dump();
+    EXPECT_EQ(ReadFile(Path() + "/notes.txt"), "mine");
+}
+
+// A file whose digest holds can still carry values no play reaches (written by a broken
+// build, or crafted with the digest recomputed): each is brought into range before use, with
+// a warning naming it, and the rest of the progress stays.
+TEST_F(SaveLoadTest, ValuesOfAFileThatVerifiesAreBroughtIntoRangeBeforeUse) {
+    const int pastLastLevel = GameManager::totalLevelsCount + 1;
+    auto rifles = [](int n) { return std::vector<PlayerSaveableAttributes>(n, Rifle("M24", false)); };
+    struct Case {
+        const char* what;
+        std::function<void(SaveData&)> make;  // the record as saved; the file verifies
+        std::string warning;                  // empty: nothing to say
+        std::function<void(const SaveData&)> check;
+    };
+    const Case cases[] = {
+        {"level 0", [](SaveData& d) { d.Level = 0; }, "Save file value \"Level\" is 0, using 1",
+         [](const SaveData& d) { EXPECT_EQ(d.Level, 1); }},
+        {"negative level", [](SaveData& d) { d.Level = -7; }, "Save file value \"Level\" is -7, using 1",
+         [](const SaveData& d) { EXPECT_EQ(d.Level, 1); }},
+        {"level far past the last", [](SaveData& d) { d.Level = INT_MAX; },
+         "Save file value \"Level\" is 2147483647, using " + std::to_string(pastLastLevel),
+         [&](const SaveData& d) { EXPECT_EQ(d.Level, pastLastLevel); }},
+        {"last level won", [&](SaveData& d) { d.Level = pastLastLevel; }, "",
+         [&](const SaveData& d) { EXPECT_EQ(d.Level, pastLastLevel); }},
+        {"negative coins", [](SaveData& d) { d.Coins = -5; }, "Save file value \"Coins\" is -5, using 0",
+         [](const SaveData& d) { EXPECT_EQ(d.Coins, 0); }},
+        {"65 rifles", [&](SaveData& d) { d.players = rifles(65); },
+         "Save file member \"players\" holds 65 rifles, more than 64; the rest are dropped",
+         [](const SaveData& d) { EXPECT_EQ(d.players.size(), 64u); }},
+        {"64 rifles", [&](SaveData& d) { d.players = rifles(64); }, "",
+         [](const SaveData& d) { EXPECT_EQ(d.players.size(), 64u); }},
+        {"a name of 300 bytes", [](SaveData& d) { d.players[0].Name = std::string(300, 'x'); },
+         "Save file value \"players[0].Name\" is 300 bytes long, more than 256; it is cut short",
+         [](const SaveData& d) { EXPECT_EQ(d.players[0].Name, std::string(256, 'x')); }},
+        {"a name cut inside a character",
+         [](SaveData& d) { d.players[1].Name = std::string(255, 'x') + "\xc5\x82" + "ucznik"; },
+         "Save file value \"players[1].Name\" is 263 bytes long",
+         [](const SaveData& d) { EXPECT_EQ(d.players[1].Name, std::string(255, 'x')) << "whole characters only"; }},
+        {"negative magazine level", [](SaveData& d) { d.players[0].MagizeUpdation = -1; },
+         "Save file value \"players[0].MagizeUpdation\" is -1, using 0",
+         [](const SaveData& d) { EXPECT_EQ(d.players[0].MagizeUpdation, 0); }},
+        {"absurd scope level", [](SaveData& d) { d.players[1].ScopeUpdation = 5000; },
+         "Save file value \"players[1].ScopeUpdation\" is 5000, using 1000",
+         [](const SaveData& d) { EXPECT_EQ(d.players[1].ScopeUpdation, 1000); }},
+        {"no bullet skin equipped", [](SaveData& d) { d.players[0].BulletTextureEquiped = -1; }, "",
+         [](const SaveData& d) { EXPECT_EQ(d.players[0].BulletTextureEquiped, -1); }},
+        {"bullet skin below none", [](SaveData& d) { d.players[0].BulletTextureEquiped = -2; },
+         "Save file value \"players[0].BulletTextureEquiped\" is -2, using -1 (none)",
+         [](const SaveData& d) { EXPECT_EQ(d.players[0].BulletTextureEquiped, -1); }},
+        {"absurd rifle skin", [](SaveData& d) { d.players[1].gunTextureEquipped = 1000000; },
+         "Save file value \"players[1].gunTextureEquipped\" is 1000000, using -1 (none)",
+         [](const SaveData& d) { EXPECT_EQ(d.players[1].gunTextureEquipped, -1); }},
+        {"sensitivity 0", [](SaveData& d) { d._sensitivity = 0.0f; },
+         "Save file setting \"_sensitivity\" is 0.0, not between 0.01 and 100.0, using its default 2.5",
+         [](const SaveData& d) { EXPECT_FLOAT_EQ(d._sensitivity, 2.5f); }},
+        {"negative sensitivity", [](SaveData& d) { d._sensitivity = -3.0f; },
+         "Save file setting \"_sensitivity\" is -3.0, not between",
+         [](const SaveData& d) { EXPECT_FLOAT_EQ(d._sensitivity, 2.5f); }},
+        {"sensitivity 1e30", [](SaveData& d) { d._sensitivity = 1e30f; },
+         "Save file setting \"_sensitivity\" is 1e+30, not between",
+         [](const SaveData& d) { EXPECT_FLOAT_EQ(d._sensitivity, 2.5f); }},
+        {"sensitivity 100", [](SaveData& d) { d._sensitivity = 100.0f; }, "",
+         [](const SaveData& d) { EXPECT_FLOAT_EQ(d._sensitivity, 100.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveData::Instance = PlayedRecord();
+        c.make(SaveData::Instance);
+        ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
+        const SaveData saved = SaveData::Instance;
+        LogRecorder log;
+        LoadFresh();
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), c.warning.empty() ? 1u : 2u) << log.Dump();
+        if (!c.warning.empty()) {
+            EXPECT_EQ(lines[0].first, LogLevel::Warning);
+            EXPECT_EQ(lines[0].second.rfind(c.warning, 0), 0u) << lines[0].second;
+        }
+        EXPECT_EQ(lines.back(), std::make_pair(LogLevel::Info, "Game Load Successful --> " + Path()));
+        c.check(SaveData::Instance);
+        EXPECT_EQ(SaveData::Instance.players.empty(), saved.players.empty()) << "the progress is not reset";
+        EXPECT_FALSE(fs::exists(Zarn_SaveLoad::GetBadFilePath())) << "a file that verifies is not kept aside";
+    }
 }
 
 TEST_F(SaveLoadTest, TwoSavesInARowWriteIdenticalFiles) {
@@ -598,12 +704,6 @@ private:
     bool wrotePart_ = false;
 };
 
-struct LayerScope {
-    explicit LayerScope(FileLayer* layer) : previous(AtomicFile::SetLayer(layer)) {}
-    ~LayerScope() { AtomicFile::SetLayer(previous); }
-    FileLayer* previous;
-};
-
 TEST_F(SaveLoadTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     using P = FaultyLayer::Point;
     const P points[] = {P::CreateTemp, P::Write, P::WriteAfterPart, P::Flush, P::Rename};
@@ -615,9 +715,9 @@ TEST_F(SaveLoadTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         SaveData::Instance.Coins = 99999;
         LogRecorder log;
         EXPECT_FALSE(Zarn_SaveLoad::SaveProgress());
-        EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error, "Saving progress failed, the previous save file is kept: "), 1);
         EXPECT_EQ(ReadFile(Path()), good) << "the last good save must stay byte-identical";
-        EXPECT_FALSE(fs::exists(AtomicFile::TempPathFor(Path())));
+        EXPECT_TRUE(AtomicFile::TemporaryFilesOf(Path()).empty());
     }
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
@@ -643,18 +743,19 @@ TEST_F(SaveLoadTest, CrashBetweenTemporaryWriteAndRenameKeepsTheLastGoodSave) {
         },
         ::testing::ExitedWithCode(3), "");
     EXPECT_EQ(ReadFile(Path()), good);
-    EXPECT_TRUE(fs::exists(AtomicFile::TempPathFor(Path()))) << "the crash happened after the temporary write";
+    EXPECT_EQ(AtomicFile::TemporaryFilesOf(Path()).size(), 1u) << "the crash happened after the temporary write";
 
+    // The next start clears the leftover away and reads the last good save.
     LogRecorder log;
     LoadFresh();
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
     EXPECT_EQ(SaveData::Instance.Coins, 1250);
     EXPECT_EQ(SaveData::Instance.Level, 4);
+    EXPECT_TRUE(AtomicFile::TemporaryFilesOf(Path()).empty());
 
-    // The leftover temporary file does not get in the way of the next save.
     SaveData::Instance.Coins = 1300;
     ASSERT_TRUE(Zarn_SaveLoad::SaveProgress());
-    EXPECT_FALSE(fs::exists(AtomicFile::TempPathFor(Path())));
+    EXPECT_TRUE(AtomicFile::TemporaryFilesOf(Path()).empty());
     LoadFresh();
     EXPECT_EQ(SaveData::Instance.Coins, 1300);
 }

@@ -10,6 +10,7 @@
 #include "engine/audio/ClipLoading.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
+#include "platform/Files.h"
 
 namespace audio {
 
@@ -80,25 +81,16 @@ std::shared_ptr<AudioClip> DecodeWav(const void* data, size_t size, const std::s
 }
 
 std::shared_ptr<AudioClip> LoadWavFile(const std::string& absolutePath, const std::string& name, std::string& error) {
-    SDL_RWops* rw = SDL_RWFromFile(absolutePath.c_str(), "rb");
-    if (!rw) {
-        error = name + ": cannot open the file";
+    FileText file = Files::ReadRegular(absolutePath, kMaxContentFileBytes);
+    if (!file.ok()) {
+        error = name + ": cannot open the file (" + file.reason + ")";
         return nullptr;
     }
-    Sint64 size = SDL_RWsize(rw);
-    if (size <= 0) {
-        SDL_RWclose(rw);
+    if (file.text.empty()) {
         error = name + ": the file is empty";
         return nullptr;
     }
-    std::vector<unsigned char> bytes((size_t)size);
-    size_t got = SDL_RWread(rw, bytes.data(), 1, bytes.size());
-    SDL_RWclose(rw);
-    if (got != bytes.size()) {
-        error = name + ": short read";
-        return nullptr;
-    }
-    return DecodeWav(bytes.data(), bytes.size(), name, error);
+    return DecodeWav(file.text.data(), file.text.size(), name, error);
 }
 
 }  // namespace audio

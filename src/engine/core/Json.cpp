@@ -2,8 +2,7 @@
 
 #include "platform/Files.h"
 
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 namespace {
 template <class J>
@@ -45,12 +44,9 @@ std::optional<nlohmann::ordered_json> ParseOrderedJsonLimited(const std::string&
 }
 
 std::optional<std::string> ReadTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    FileText file = Files::ReadRegular(path, kMaxContentFileBytes);
+    if (!file.ok()) return std::nullopt;
+    return std::move(file.text);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {

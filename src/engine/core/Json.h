@@ -13,7 +13,8 @@ std::optional<nlohmann::json> ParseJsonLimited(const std::string& text, std::str
 /// The same, preserving member order.
 std::optional<nlohmann::ordered_json> ParseOrderedJsonLimited(const std::string& text, std::string& error,
                                                               int maxDepth = kMaxJsonDepth);
-/// Reads a whole file; nothing when it cannot be read.
+/// Reads a whole regular file of at most kMaxContentFileBytes (platform/Files.h); nothing when
+/// it cannot be read or is not a regular file (a FIFO or a device is never waited on).
 std::optional<std::string> ReadTextFile(const std::string& path);
 /// Writes a file atomically: temporary file in the same folder, flush, fsync, rename, fsync the folder.
 /// On failure the old file is untouched, the temporary file removed, and error says why.

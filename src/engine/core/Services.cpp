@@ -26,6 +26,7 @@
 #include "engine/core/World.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
+#include "platform/Files.h"
 #include "platform/Prefs.h"
 #include "platform/Random.h"
 #include "platform/Reflect.h"
@@ -304,8 +305,15 @@ std::shared_ptr<const ImageData> Resources::LoadImage(std::string_view path) {
         Debug::LogError("Resources: path outside content/: " + std::string(path));
         return nullptr;
     }
+    FileText file = Files::ReadRegular(*full, kMaxContentFileBytes);
+    if (!file.ok()) {
+        Debug::LogError("Resources: cannot read image " + std::string(path) + ": " + file.reason);
+        return nullptr;
+    }
     int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(full->c_str(), &w, &h, &n, 4);
+    // The cap keeps the size within an int.
+    unsigned char* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.text.data()),
+                                              (int)file.text.size(), &w, &h, &n, 4);
     if (!px) {
         Debug::LogError("Resources: cannot decode image " + std::string(path));
         return nullptr;
@@ -337,6 +345,7 @@ struct PrefsState {
     nlohmann::json data = nlohmann::json::object();
     bool flushPending = false;  // changed since the last end-of-frame write
     bool unsaved = false;       // changed since the last successful write
+    bool keepAsidePending = false;  // an unusable file is still under the name and must not be written over
     std::set<std::string> warned;
 };
 PrefsState& P() {
@@ -363,18 +372,37 @@ void DropOutOfRangeIntegers(nlohmann::json& data) {
     }
 }
 
+// An unusable store is the player's too: it moves aside (as prefs.json.bad, earlier copies
+// one place back) before a new one is written. False while it is still under the name.
+bool KeepUnusablePrefsAside(const std::string& why) {
+    std::string kept, err;
+    if (!Files::KeepAside(PrefsPath(), &kept, &err)) {
+        Debug::LogError("Preferences file " + PrefsPath() + " unreadable (" + why +
+                        ") and it cannot be kept aside, so it is not written over: " + err);
+        return false;
+    }
+    Debug::LogWarning("Preferences file unreadable (" + why + "), kept as " + kept + "; starting empty");
+    return true;
+}
+
 nlohmann::json& PrefsData() {
     PrefsState& s = P();
     if (!s.loaded) {
         s.loaded = true;
         s.data = nlohmann::json::object();
-        if (auto text = ReadTextFile(PrefsPath())) {
-            std::string err;
-            auto doc = ParseJsonLimited(*text, err);
+        AtomicFile::RemoveStaleTemporaries(PrefsPath());  // leftovers of a write that was killed
+        FileText file = Files::ReadRegular(PrefsPath(), kMaxDataFileBytes);
+        if (file.status != FileRead::Missing) {
+            std::string why = file.reason;
+            std::optional<nlohmann::json> doc;
+            if (file.ok()) {
+                doc = ParseJsonLimited(file.text, why);
+                if (doc && !doc->is_object()) why = "not a JSON object";
+            }
             if (doc && doc->is_object())
                 s.data = std::move(*doc);
             else
-                Debug::LogWarning("Preferences file unreadable, starting empty: " + PrefsPath());
+                s.keepAsidePending = !KeepUnusablePrefsAside(why);
         }
         DropOutOfRangeIntegers(s.data);
     }
@@ -455,7 +483,18 @@ void Prefs::DeleteAll() {
 }
 bool Prefs::Save() {
     std::string err;
-    if (!WriteFileAtomically(PrefsPath(), PrefsData().dump(2) + "\n", err)) {
+    PrefsState& s = P();
+    const nlohmann::json& data = PrefsData();  // loading finds out whether an unusable file is in the way
+    if (s.keepAsidePending) {
+        std::string kept;
+        if (!Files::KeepAside(PrefsPath(), &kept, &err)) {
+            Debug::LogError("Cannot save preferences: the unreadable " + PrefsPath() + " cannot be kept aside: " + err);
+            return false;
+        }
+        s.keepAsidePending = false;
+        Debug::LogWarning("Preferences file unreadable, kept as " + kept);
+    }
+    if (!WriteFileAtomically(PrefsPath(), data.dump(2) + "\n", err)) {
         Debug::LogError("Cannot save preferences: " + err);
         return false;
     }
@@ -466,7 +505,7 @@ void Prefs::Reload() {
     PrefsState& s = P();
     s.loaded = false;
     s.data = nlohmann::json::object();
-    s.flushPending = s.unsaved = false;
+    s.flushPending = s.unsaved = s.keepAsidePending = false;
     s.warned.clear();
 }
 

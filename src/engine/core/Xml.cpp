@@ -2,9 +2,10 @@
 // so no library handle outlives the parse.
 #include "platform/Xml.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <pugixml.hpp>
+#include <utility>
+
+#include "platform/Files.h"
 
 namespace {
 
@@ -48,33 +49,15 @@ bool Copy(const pugi::xml_node& from, XmlElement& to, int depth, std::string& er
     return true;
 }
 
-// Whole file as bytes; only a regular file is read (a folder or a device under the name is
-// reported, not read).
+// Whole file as bytes; only a regular file is read (a folder, a FIFO or a device under the
+// name is reported, not read or waited on).
 bool ReadFile(const std::string& path, std::string& out, std::string& error) {
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        error = "no such file";
+    FileText file = Files::ReadRegular(path, kMaxContentFileBytes);
+    if (!file.ok()) {
+        error = file.status == FileRead::NotRegular ? "not a regular file (" + file.reason + ")" : file.reason;
         return false;
     }
-    if (status.type() != std::filesystem::file_type::regular) {
-        error = "not a regular file";
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open the file";
-        return false;
-    }
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        error = "cannot read the file";
-        return false;
-    }
+    out = std::move(file.text);
     return true;
 }
 

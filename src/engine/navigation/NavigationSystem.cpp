@@ -8,12 +8,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "engine/navigation/NavSceneGeometry.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
+#include "platform/Files.h"
 #include "platform/Navigation.h"
 #include "platform/Object.h"
 
@@ -104,15 +105,14 @@ std::unique_ptr<NavMeshData> NavMeshCache::Load(uint64_t key, NavMeshOrigin& ori
     }
     if (dir_.empty()) return nullptr;
     const std::string path = FilePath(key);
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec) return nullptr;  // never built with these inputs
-    std::vector<uint8_t> bytes(size);
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), (std::streamsize)size)) {
-        Debug::LogWarning("Navigation: could not read the navmesh cache file " + path + "; rebuilding");
+    FileText file = Files::ReadRegular(path, kMaxContentFileBytes);
+    if (file.status == FileRead::Missing) return nullptr;  // never built with these inputs
+    if (!file.ok()) {
+        Debug::LogWarning("Navigation: could not read the navmesh cache file " + path + " (" + file.reason +
+                          "); rebuilding");
         return nullptr;
     }
+    std::vector<uint8_t> bytes(file.text.begin(), file.text.end());
     memory_.emplace_front(key, bytes);  // the next load of this scene needs no disk
     while (memory_.size() > kMemoryEntries) memory_.pop_back();
     auto m = NavMeshData::Deserialize(std::move(bytes), key, error);
@@ -130,18 +130,14 @@ void NavMeshCache::Store(uint64_t key, const NavMeshData& mesh) {
     if (!dir_.empty()) {
         std::error_code ec;
         fs::create_directories(dir_, ec);
-        const std::string path = FilePath(key), tmp = path + ".tmp";
-        bool written = false;
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            written = out && out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size()) &&
-                      out.flush();
-        }
-        if (written) fs::rename(tmp, path, ec);
-        if (!written || ec) {
-            fs::remove(tmp, ec);
-            Debug::LogWarning("Navigation: could not write the navmesh cache file " + path);
-        }
+        const std::string path = FilePath(key);
+        // A kill during an earlier store of this mesh left its temporary file; the mesh was not
+        // cached then, so it is stored again now.
+        AtomicFile::RemoveStaleTemporaries(path);
+        std::string error;
+        if (!AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                               &error))
+            Debug::LogWarning("Navigation: could not write the navmesh cache file " + path + ": " + error);
         // Keep the newest few files: each edit of a scene's geometry leaves one behind.
         std::vector<std::pair<fs::file_time_type, fs::path>> files;
         for (const auto& e : fs::directory_iterator(dir_, ec))

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "engine/core/Json.h"
 #include "platform/Debug.h"
+#include "platform/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -32,18 +31,14 @@ bool Ignored(const std::string& name) {
 }
 
 bool ReadMessage(const fs::path& file, PushMessage& out, std::string& why) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        why = "cannot be opened";
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        why = "cannot be read";
+    // A FIFO dropped into the folder must not hang the game, nor a link to a device flood it.
+    FileText read = Files::ReadRegular(file.string(), kMaxDataFileBytes);
+    if (!read.ok()) {
+        why = read.status == FileRead::Unreadable ? "cannot be read (" + read.reason + ")" : "is refused: " + read.reason;
         return false;
     }
     std::string error;
-    auto parsed = ParseJsonLimited(text, error);
+    auto parsed = ParseJsonLimited(read.text, error);
     if (!parsed || !parsed->is_object()) {
         why = "is not a JSON object";
         return false;

@@ -1,11 +1,12 @@
 #include "engine/ui/Font.h"
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/Assets.h"
 #include "platform/Debug.h"
+#include "platform/Files.h"
 
 // Static linkage keeps our copy of stb_truetype private, whoever else compiles it.
 #define STBTT_STATIC
@@ -26,9 +27,9 @@ namespace {
 std::atomic<uint32_t> g_nextFaceId{1};
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    FileText file = Files::ReadRegular(path, kMaxContentFileBytes);
+    if (!file.ok()) return false;
+    out.assign(file.text.begin(), file.text.end());
     return !out.empty();
 }
 
@@ -114,8 +115,9 @@ std::shared_ptr<const Font> LoadFont(const std::string& path, std::string& error
     faces->regular = LoadFace(path, error);
     if (!faces->regular) return nullptr;
     std::string boldPath = BoldSibling(path), ignored;
+    std::error_code notThere;
     if (!boldPath.empty())
-        if (auto abs = Resources::ResolvePath(boldPath); abs && std::ifstream(*abs).good())
+        if (auto abs = Resources::ResolvePath(boldPath); abs && std::filesystem::is_regular_file(*abs, notThere))
             faces->bold = LoadFace(boldPath, ignored);
     return std::make_shared<Font>(path, faces);
 }

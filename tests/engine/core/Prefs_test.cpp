@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/EngineContext.h"
 #include "engine/core/Json.h"
 #include "engine/core/World.h"
+#include "platform/Files.h"
 #include "support/EngineTest.h"
 
 namespace fs = std::filesystem;
@@ -79,15 +82,26 @@ TEST_F(PrefsTest, ShutdownWritesWhatTheLastFrameDidNot) {
     EXPECT_EQ(Prefs::GetInt("ShownTutorial"), 1);
 }
 
+// A disk that refuses the rename (full, read-only, gone): for root too, where folder
+// permissions would not stop the write.
+class RenameRefused : public FileLayer {
+public:
+    int Rename(const char*, const char*) override {
+        errno = EROFS;
+        return -1;
+    }
+};
+
 TEST_F(PrefsTest, AFailedWriteIsLoggedOnceAndTriedAgainOnTheNextChange) {
-    // A folder where the temporary file goes fails the write, for root too.
-    fs::create_directories(File() + ".tmp/blocker");
+    RenameRefused disk;
+    FileLayer* previous = AtomicFile::SetLayer(&disk);
     Prefs::SetInt("firsttime", 1);
     Step(3);
     EXPECT_EQ(Count("Cannot save preferences", LogLevel::Error), 1);
     EXPECT_FALSE(fs::exists(File()));
+    EXPECT_TRUE(AtomicFile::TemporaryFilesOf(File()).empty());
 
-    fs::remove_all(File() + ".tmp");
+    AtomicFile::SetLayer(previous);
     Prefs::SetInt("Flag", 4);
     Step();
     Restart();
@@ -129,4 +143,39 @@ TEST_F(PrefsTest, NumbersBeyondTheRangeReadAsAbsentWithAWarning) {
               1);
 }
 
+// A broken store that cannot be moved aside is never written over: writes are refused until it
+// can be moved, and then it is kept and the store written.
+TEST_F(PrefsTest, AnUnusableFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    struct CannotMoveThePrefs : FileLayer {
+        std::string prefs;
+        int Rename(const char* from, const char* to) override {
+            if (prefs == from) {
+                errno = EBUSY;
+                return -1;
+            }
+            return FileLayer::Rename(from, to);
+        }
+    } layer;
+    layer.prefs = File();
+    const std::string broken = "{\"PlayerName\": \"Ada\",";
+    std::ofstream(File()) << broken;
+    FileLayer* previous = AtomicFile::SetLayer(&layer);
+    Restart();
+    EXPECT_FALSE(Prefs::HasKey("PlayerName"));
+    EXPECT_EQ(Count("cannot be kept aside, so it is not written over", LogLevel::Error), 1);
+    Prefs::SetInt("Avatar", 2);
+    EXPECT_FALSE(Prefs::Save());
+    Step();
+    EXPECT_EQ(Count("Cannot save preferences: the unreadable " + File() + " cannot be kept aside", LogLevel::Error), 2);
+    std::ifstream in(File());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), broken);
+
+    AtomicFile::SetLayer(previous);
+    Prefs::SetInt("Avatar", 3);
+    Step();
+    std::ifstream kept(Files::KeptCopyPath(File(), 0));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
+    Restart();
+    EXPECT_EQ(Prefs::GetInt("Avatar"), 3);
+}
 }  // namespace

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +10,7 @@
 #include "engine/core/EngineContext.h"
 #include "engine/core/Json.h"
 #include "platform/Application.h"
+#include "platform/Files.h"
 #include "platform/Prefs.h"
 #include "platform/SceneManager.h"
 #include "support/EngineTest.h"
@@ -35,17 +39,27 @@ TEST_F(ServicesTest, PrefsPersistThroughSaveAndReload) {
 
 TEST_F(ServicesTest, AFailedPrefsSaveLeavesTheOldFileAndNoTemporary) {
     if (::geteuid() == 0) {
-        // Root ignores folder permissions: fail the write by putting a folder where the temporary goes.
+        // Root ignores folder permissions: fail the write as a read-only folder would.
+        struct ReadOnlyFolder : FileLayer {
+            int Open(const char* path, int flags, unsigned mode) override {
+                if (flags & O_CREAT) {
+                    errno = EROFS;
+                    return -1;
+                }
+                return FileLayer::Open(path, flags, mode);
+            }
+        } readOnly;
         Prefs::SetInt("a", 1);
         ASSERT_TRUE(Prefs::Save());
         std::string path = dataDir + "/prefs.json";
         std::string before = *ReadTextFile(path);
-        fs::create_directories(path + ".tmp/blocker");
+        FileLayer* previous = AtomicFile::SetLayer(&readOnly);
         Prefs::SetInt("a", 2);
         EXPECT_FALSE(Prefs::Save());
+        AtomicFile::SetLayer(previous);
         EXPECT_EQ(*ReadTextFile(path), before);
         EXPECT_TRUE(Logged("Cannot save preferences", LogLevel::Error));
-        fs::remove_all(path + ".tmp");
+        EXPECT_TRUE(AtomicFile::TemporaryFilesOf(path).empty());
         return;
     }
     Prefs::SetInt("a", 1);
@@ -57,7 +71,7 @@ TEST_F(ServicesTest, AFailedPrefsSaveLeavesTheOldFileAndNoTemporary) {
     EXPECT_FALSE(Prefs::Save());
     ::chmod(dataDir.c_str(), 0700);
     EXPECT_EQ(*ReadTextFile(path), before);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(AtomicFile::TemporaryFilesOf(path).empty());
 }
 
 TEST_F(ServicesTest, ABrokenPrefsFileStartsEmptyWithAWarning) {
@@ -99,7 +113,7 @@ TEST_F(ServicesTest, AtomicWriteReplacesWholeFiles) {
     ASSERT_TRUE(WriteFileAtomically(path, "one", err));
     ASSERT_TRUE(WriteFileAtomically(path, "two", err));
     EXPECT_EQ(*ReadTextFile(path), "two");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(AtomicFile::TemporaryFilesOf(path).empty());
     EXPECT_FALSE(WriteFileAtomically(dataDir + "/missing/dir/f.json", "x", err));
     EXPECT_NE(err.find("cannot create"), std::string::npos);
 }
