@@ -230,6 +230,7 @@ void ScenarioRunner::LoadSteps(const json& steps, const std::string& label) {
     index_ = 0;
     active_ = !steps_.empty();
     failed_ = false;
+    failure_.clear();
     loaded_ = true;
     callCount_ = 0;
     stepStartFrame_ = Time::frameCount();
@@ -277,8 +278,8 @@ void ScenarioRunner::Tick() {
             return;
         }
         if (r.status == StepResult::Failed) {
-            std::fprintf(stderr, "scenario %s: step %zu (%s) failed: %s\n", file_.c_str(), index_ + 1, op.c_str(),
-                         r.message.c_str());
+            failure_ = "step " + std::to_string(index_ + 1) + (op.empty() ? "" : " (" + op + ")") + " failed: " + r.message;
+            std::fprintf(stderr, "scenario %s: %s\n", file_.c_str(), failure_.c_str());
             Debug::LogError("scenario step " + std::to_string(index_ + 1) + " failed: " + r.message);
             failed_ = true;
             active_ = false;

@@ -251,14 +251,14 @@ StepResult Drag(const json& step, ScenarioContext& ctx) {
 
 StepResult SetSlider(const json& step, ScenarioContext&) {
     const std::string op = "setSlider";
-    GameObject* go = nullptr;
-    if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
-    auto* s = go->GetComponent<Slider>();
-    if (!s) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " has no Slider");
     StepArgs a(step);
     float value = a.real("value", 0);
     if (a.fault()) return Bad(op, a);
     if (!a.has("value")) return StepResult::Fail(op + ": needs a numeric \"value\"");
+    GameObject* go = nullptr;
+    if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
+    auto* s = go->GetComponent<Slider>();
+    if (!s) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " has no Slider");
     if (!s->IsInteractable()) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " is not interactable");
     s->SetValue(value);
     return StepResult::Ok();
@@ -266,14 +266,14 @@ StepResult SetSlider(const json& step, ScenarioContext&) {
 
 StepResult SetText(const json& step, ScenarioContext&) {
     const std::string op = "setText";
-    GameObject* go = nullptr;
-    if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
-    auto* f = go->GetComponent<InputField>();
-    if (!f) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " has no InputField");
     StepArgs a(step);
     std::string text = a.text("text");
     if (a.fault()) return Bad(op, a);
     if (!a.has("text")) return StepResult::Fail(op + ": needs a \"text\"");
+    GameObject* go = nullptr;
+    if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
+    auto* f = go->GetComponent<InputField>();
+    if (!f) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " has no InputField");
     if (!f->IsInteractable()) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " is not interactable");
     // As if the player tapped the field, typed the text over the old one and closed the keyboard.
     f->ActivateInputField();
