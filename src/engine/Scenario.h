@@ -52,7 +52,8 @@ public:
     const nlohmann::json* object(const std::string& key);
     /// The member when it is a list; nullptr when absent or of another type (a fault then).
     const nlohmann::json* array(const std::string& key);
-    /// Records a fault of the step's own, when none was recorded before.
+    /// Records a fault of the step's own, when none was recorded before. A check that records
+    /// one fails a waitUntil at once (it would never hold).
     void Fault(std::string text);
     /// The first fault, or nothing.
     const std::optional<std::string>& fault() const { return fault_; }

@@ -59,7 +59,14 @@ const json* StepArgs::Find(const std::string& key) const {
 
 bool StepArgs::has(const std::string& key) const { return Find(key) != nullptr; }
 
+namespace {
+// Set when a step or check meets a member it cannot use, so that waitUntil fails at once
+// instead of retrying a check that can never hold.
+thread_local bool t_memberFault = false;
+}  // namespace
+
 void StepArgs::Fault(std::string text) {
+    t_memberFault = true;
     if (!fault_) fault_ = std::move(text);
 }
 
@@ -333,8 +340,10 @@ StepResult WaitUntil(const json& s, ScenarioContext& c) {
     const json* op = check && check->contains("do") ? &(*check)["do"] : nullptr;
     auto it = op && op->is_string() ? Checks().find(op->get<std::string>()) : Checks().end();
     if (it == Checks().end()) return StepResult::Fail("waitUntil needs a \"check\" with a known check op");
+    t_memberFault = false;
     auto seen = it->second(*check);
     if (!seen) return StepResult::Ok();
+    if (t_memberFault) return StepResult::Fail(*seen);
     if (Time::unscaledTimeAsDouble() - c.startRealtime > timeout)
         return StepResult::Fail("still not true after " + std::to_string(timeout) + " s: " + *seen);
     return StepResult::Again();
@@ -492,8 +501,8 @@ std::optional<std::string> ExpectPref(const json& s) {
         if (v != want) return "\"" + key + "\" is \"" + v + "\"";
         return std::nullopt;
     }
-    if (a.fault()) return a.fault();
-    return "expectPref needs \"int\", \"string\" or \"exists\"";
+    a.Fault("expectPref needs \"int\", \"string\" or \"exists\"");
+    return a.fault();
 }
 
 // The value a member name ("Coins") or a JSON pointer ("/players/0/Locked", or without the

@@ -38,8 +38,8 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 std::optional<std::string> FindTarget(const json& step, const std::string& op, GameObject*& out) {
     StepArgs a(step);
     std::string path = a.text("path");
+    if (!a.fault() && path.empty()) a.Fault("needs a \"path\"");
     if (a.fault()) return op + ": " + *a.fault();
-    if (path.empty()) return op + ": needs a \"path\"";
     out = FindObjectByPath(path);
     if (!out) return op + ": no object at path " + Quoted(path);
     if (!out->activeInHierarchy()) return op + ": " + Quoted(path) + " is inactive";

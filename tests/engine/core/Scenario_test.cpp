@@ -49,6 +49,14 @@ TEST_F(ScenarioTest, WaitUntilTimesOutWithWhatItSaw) {
     EXPECT_TRUE(Logged("still not true after", LogLevel::Error));
 }
 
+TEST_F(ScenarioTest, WaitUntilFailsAtOnceOnACheckThatCanNeverHold) {
+    const uint64_t before = Time::frameCount();
+    EXPECT_EQ(FailureOf(nlohmann::json::parse(R"({"do": "waitUntil", "timeout": 100,
+                  "check": {"do": "expectLog", "contains": "x", "level": "loud"}})")),
+              "step 1 (waitUntil) failed: \"level\" must be info, warning, error or any, not \"loud\"");
+    EXPECT_LE(Time::frameCount() - before, 2u) << "not retried until the timeout";
+}
+
 TEST_F(ScenarioTest, ExpectLogSeesLinesAndTheirLevels) {
     ScenarioRunner::Get().CaptureLog();
     Debug::LogWarning("Game loose being called multiple times !");
