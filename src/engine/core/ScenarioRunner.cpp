@@ -34,7 +34,7 @@ std::map<std::string, CheckHandler>& Checks() {
 
 // A value as it stands in the file, cut short: a fault message quotes it, it does not repeat it.
 std::string Describe(const json& v) {
-    std::string d = v.dump();
+    std::string d = v.dump(-1, ' ', false, json::error_handler_t::replace);
     return d.size() > 60 ? d.substr(0, 57) + "..." : d;
 }
 
