@@ -8,6 +8,8 @@
 #include "engine/Scenario.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/ScenarioRunner.h"
+#include "engine/services/LocalAnalytics.h"
+#include "engine/services/ServicesSystem.h"
 #include "platform/Time.h"
 #include "support/EngineTest.h"
 
@@ -203,5 +205,17 @@ TEST_F(ScenarioOpsTest, TheFailureNamesFileStepAndMember) {
     EXPECT_TRUE(r.failed());
     EXPECT_EQ(r.failure(), "step 2 (wait) failed: \"frames\" must be a whole number, not \"two\"");
     EXPECT_TRUE(Logged("scenario step 2 failed: \"frames\" must be a whole number", LogLevel::Error));
+}
+
+// The analytics lines are a data file too: a line whose members have other types is no match.
+TEST_F(ScenarioOpsTest, ExpectAnalyticsSkipsLinesOfOtherShapes) {
+    LocalAnalytics* analytics = ServicesSystem::Get().analytics();
+    ASSERT_NE(analytics, nullptr);
+    std::ofstream(analytics->path(), std::ios::app) << R"({"type": 5, "name": "shot"})" << "\n"
+                                                    << R"({"type": ["event"], "name": "shot"})" << "\n"
+                                                    << R"([1, 2])" << "\n"
+                                                    << R"({"type": "event", "name": "shot", "value": 3})" << "\n";
+    EXPECT_EQ(Run({{"do", "expectAnalytics"}, {"name", "shot"}, {"count", 1}}), "");
+    EXPECT_EQ(Run({{"do", "expectAnalytics"}, {"name", "shot"}, {"value", 3}, {"count", 1}}), "");
 }
 }  // namespace
