@@ -1,6 +1,10 @@
 // The longshot executable: command line, start-up, the frame loop, and shutdown.
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -58,6 +62,44 @@ int RefuseMissingFeatures(const CLI::App& app) {
                  given.c_str());
     return 2;
 }
+
+// Opens the log file: the --log file if given, else longshot.log in the data folder. A --log file
+// that cannot be opened is said on stderr and in the data folder's log, and the game runs on.
+void OpenLogFile(const std::string& requested) {
+    const std::string fallback = Application::persistentDataPath() + "/longshot.log";
+    std::string why;
+    if (!requested.empty() && Debug::SetLogFile(requested, &why)) return;
+    if (!requested.empty()) {
+        std::string whyFallback;
+        const bool inFolder = Debug::SetLogFile(fallback, &whyFallback);
+        Debug::LogWarning("Cannot open the log file " + requested + " (" + why + "); the log goes to " +
+                          (inFolder ? fallback : "stderr only"));
+        return;
+    }
+    if (!Debug::SetLogFile(fallback, &why))
+        Debug::LogWarning("Cannot open the log file " + fallback + " (" + why + "); the log goes to stderr only");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds keep the GL driver mapped until exit. Mesa holds its one-time state in the
+// driver's own globals; when EGL unloads the driver at shutdown those references vanish and
+// LeakSanitizer reports the blocks with no module left to name (so tests/lsan.supp could not
+// suppress them by the driver's name either).
+void KeepGLDriverLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/dri/") != std::string_view::npos || name.find("libgallium") != std::string_view::npos)
+                static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void KeepGLDriverLoaded() {}
+#endif
 
 // Runs the next launch of a multi-launch scenario as a fresh process in the same data folder.
 int RunNextLaunch(int argc, char** argv, int nextLaunch) {
@@ -121,13 +163,18 @@ int main(int argc, char** argv) {
     if (!o.headless && std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen")
         o.offscreen = true;
     std::string dataDir = o.dataDir.empty() ? EngineContext::DefaultDataDir() : o.dataDir;
+    if (dataDir.empty()) {
+        std::fprintf(stderr,
+                     "longshot: no data folder for the save file and preferences: neither HOME nor XDG_DATA_HOME is "
+                     "set; pass --data-dir FOLDER or set LONGSHOT_DATA_DIR\n");
+        return 2;
+    }
     if (o.freshData) {
         std::error_code ec;
         fs::remove_all(dataDir, ec);
     }
     EngineContext::Configure(dataDir, EngineContext::DefaultContentDir());
-    if (!o.logFile.empty()) Debug::SetLogFile(o.logFile);
-    else Debug::SetLogFile(Application::persistentDataPath() + "/longshot.log");
+    OpenLogFile(o.logFile);
     EngineContext::Get().screenWidth = o.width;
     EngineContext::Get().screenHeight = o.height;
     Random::InitState(o.seed);
@@ -183,6 +230,7 @@ int main(int argc, char** argv) {
     if (!world.LoadSceneNow(StartScene(o))) {
         Debug::LogError("Cannot start: no scene \"" + StartScene(o) + "\"");
         GameLifecycleRunner::Stop();
+        KeepGLDriverLoaded();
         world.ShutdownSystems();
         return 2;
     }
@@ -228,6 +276,7 @@ int main(int argc, char** argv) {
     if (o.hash) std::printf("hash %s\n", world.StateHash().c_str());
     GameLifecycleRunner::Stop();
     world.DestroyAll();
+    KeepGLDriverLoaded();
     world.ShutdownSystems();
     std::fflush(nullptr);
     if (code == 0 && !o.scenario.empty() && o.launch < runner.launchCount()) return RunNextLaunch(argc, argv, o.launch + 1);

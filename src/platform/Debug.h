@@ -1,5 +1,6 @@
 // The engine log: three levels, several sinks.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ public:
     static void RemoveSink(int id);
     /// Turns the stderr sink on or off (on by default).
     static void SetStderr(bool on);
-    /// Also appends every line to a file (empty path closes it).
-    static void SetLogFile(const std::string& path);
+    /// Largest size of the log file by default.
+    static constexpr uint64_t kLogFileCap = 4u << 20;
+    /// Also appends every line to a file (empty path closes it). The file stays under maxBytes:
+    /// when it is full, at open or while writing, it becomes path + ".1" (replacing the older
+    /// one) and a new file is started. False, with the reason in why, when it cannot be opened.
+    static bool SetLogFile(const std::string& path, std::string* why = nullptr, uint64_t maxBytes = kLogFileCap);
 };

@@ -8,24 +8,26 @@ namespace animation {
 
 std::optional<std::string> CheckAnimatorState(const nlohmann::json& step) {
     const std::string op = "expectAnimatorState";
-    if (!step.contains("path") || !step["path"].is_string()) return op + ": needs \"path\"";
-    const std::string path = step["path"].get<std::string>();
+    StepArgs args(step);
+    const std::string path = args.text("path");
+    const bool wantEnabled = args.flag("activeAndEnabled", true);
+    const std::string want = args.text("state");
+    const bool includeNext = args.flag("includeNext", false);
+    if (args.fault()) return op + ": " + *args.fault();
+    if (!args.has("path")) return op + ": needs \"path\"";
     GameObject* go = FindObjectByPath(path);
     if (!go) return op + ": no object at \"" + path + "\"";
     Animator* a = go->GetComponent<Animator>();
     if (!a) a = go->GetComponentInChildren<Animator>(true);
     if (!a) return op + ": \"" + path + "\" has no Animator";
-    if (step.contains("activeAndEnabled")) {
-        bool want = step["activeAndEnabled"].is_boolean() && step["activeAndEnabled"].get<bool>();
-        if (a->isActiveAndEnabled() != want)
+    if (args.has("activeAndEnabled")) {
+        if (a->isActiveAndEnabled() != wantEnabled)
             return op + ": the Animator of \"" + path + "\" is " + (a->isActiveAndEnabled() ? "" : "not ") +
                    "active and enabled";
     }
-    if (step.contains("state")) {
-        if (!step["state"].is_string()) return op + ": \"state\" must be a state name";
-        const std::string want = step["state"].get<std::string>();
+    if (args.has("state")) {
         AnimatorStateInfo cur = a->GetCurrentStateInfo();
-        bool next = step.value("includeNext", false) && a->GetNextStateInfo().IsName(want);
+        bool next = includeNext && a->GetNextStateInfo().IsName(want);
         if (!cur.IsName(want) && !next) {
             std::string seen = cur.name.empty() ? "no state" : "state \"" + cur.name + "\"";
             if (a->IsInTransition()) seen += " fading to \"" + a->GetNextStateInfo().name + "\"";

@@ -7,14 +7,14 @@ namespace audio {
 
 std::optional<std::string> CheckSound(const nlohmann::json& step) {
     const std::string op = "expectSound";
-    const bool wantPlaying = step.value("playing", true);
-    std::string clip = step.contains("clip") && step["clip"].is_string() ? step["clip"].get<std::string>() : "";
+    StepArgs args(step);
+    const bool wantPlaying = args.flag("playing", true);
+    const std::string clip = args.text("clip");
+    const std::string path = args.text("path");
+    if (args.fault()) return op + ": " + *args.fault();
     ObjectHandle only;
     bool byPath = false;
-    std::string path;
-    if (step.contains("path")) {
-        if (!step["path"].is_string()) return op + ": \"path\" must be an object path";
-        path = step["path"].get<std::string>();
+    if (args.has("path")) {
         GameObject* go = FindObjectByPath(path);
         if (!go) return op + ": no object at \"" + path + "\"";
         AudioSource* s = go->GetComponent<AudioSource>();

@@ -21,7 +21,8 @@ struct EngineContext {
     static EngineContext& Get();
     /// Sets the folders (creating the data folder) and forgets cached prefs.
     static void Configure(const std::string& dataDir, const std::string& contentDir);
-    /// --data-dir default: LONGSHOT_DATA_DIR, else the XDG data home.
+    /// --data-dir default: LONGSHOT_DATA_DIR, else the XDG data home; empty when neither
+    /// XDG_DATA_HOME nor HOME says where that is.
     static std::string DefaultDataDir();
     /// The content folder: LONGSHOT_CONTENT_DIR, ./content, next to the executable, or the source tree.
     static std::string DefaultContentDir();

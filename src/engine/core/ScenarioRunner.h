@@ -22,6 +22,8 @@ public:
     bool failed() const { return failed_; }
     /// True when every step passed.
     bool passed() const { return loaded_ && !active_ && !failed_; }
+    /// What the failed step saw, as reported ("step 3 (wait) failed: ..."); empty while none failed.
+    const std::string& failure() const { return failure_; }
     /// Number of launches in the loaded file.
     int launchCount() const { return launchCount_; }
     /// Scene named by the file ("scene"), or empty.
@@ -43,6 +45,7 @@ private:
     bool active_ = false, failed_ = false, loaded_ = false;
     int launchCount_ = 1;
     std::string startScene_;
+    std::string failure_;
     int sink_ = 0;
     std::vector<std::pair<LogLevel, std::string>> lines_;
     mutable std::mutex linesMutex_;

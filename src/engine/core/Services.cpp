@@ -1,14 +1,19 @@
 // Debug log, random engine, prefs, application, screen, resources, scene manager,
 // asset loaders and the raw input queue.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -45,10 +50,68 @@ struct LogState {
     int nextId = 1;
     bool toStderr = true;
     FILE* file = nullptr;
+    std::string path;
+    uint64_t size = 0;     // bytes in the file as far as this process knows
+    uint64_t cap = Debug::kLogFileCap;
+    bool capped = false;   // a regular file (a pipe or a terminal is not rotated)
 };
 LogState& LogStore() {
     static LogState* s = new LogState();  // outlives every static that logs at exit
     return *s;
+}
+
+void CloseLog(LogState& s) {
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+}
+
+// Opens s.path for appending. O_NONBLOCK keeps a FIFO with no reader from hanging the start-up;
+// writes block as usual once the file is open.
+bool OpenLog(LogState& s, std::string& why) {
+    int fd = ::open(s.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    s.file = ::fdopen(fd, "a");
+    if (!s.file) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    s.capped = S_ISREG(st.st_mode);
+    s.size = s.capped ? (uint64_t)st.st_size : 0;
+    return true;
+}
+
+// The full file becomes path.1 and a new one is started. When that cannot be done the file is
+// closed (said once on stderr): the log never grows past its cap.
+void RotateLog(LogState& s) {
+    CloseLog(s);
+    std::string why;
+    if (std::rename(s.path.c_str(), (s.path + ".1").c_str()) != 0) why = std::strerror(errno);
+    else if (OpenLog(s, why)) return;
+    std::fprintf(stderr, "WARNING: the log file %s is full and cannot be started anew (%s); it is no longer written\n",
+                 s.path.c_str(), why.c_str());
+    CloseLog(s);
+}
+
+void WriteLogFile(LogState& s, LogLevel level, std::string_view message) {
+    const char* tag = level == LogLevel::Error ? "E " : (level == LogLevel::Warning ? "W " : "I ");
+    std::string line = tag;
+    // One line may not fill more than the whole file.
+    line.append(message.substr(0, (size_t)std::min<uint64_t>(message.size(), s.cap > 4 ? s.cap - 3 : 0)));
+    line += '\n';
+    if (s.capped && s.size + line.size() > s.cap) RotateLog(s);
+    if (!s.file) return;
+    s.size += std::fwrite(line.data(), 1, line.size(), s.file);
+    std::fflush(s.file);
 }
 }  // namespace
 
@@ -60,11 +123,7 @@ void Debug::Write(LogLevel level, std::string_view message) {
             const char* prefix = level == LogLevel::Error ? "ERROR: " : (level == LogLevel::Warning ? "WARNING: " : "");
             std::fprintf(stderr, "%s%.*s\n", prefix, (int)message.size(), message.data());
         }
-        if (s.file) {
-            const char* tag = level == LogLevel::Error ? "E" : (level == LogLevel::Warning ? "W" : "I");
-            std::fprintf(s.file, "%s %.*s\n", tag, (int)message.size(), message.data());
-            std::fflush(s.file);
-        }
+        if (s.file) WriteLogFile(s, level, message);
         // Copy: a sink may add or remove sinks.
         auto sinks = s.sinks;
         for (auto& [id, sink] : sinks) sink(level, message);
@@ -89,11 +148,21 @@ void Debug::SetStderr(bool on) {
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.toStderr = on;
 }
-void Debug::SetLogFile(const std::string& path) {
+bool Debug::SetLogFile(const std::string& path, std::string* why, uint64_t maxBytes) {
     LogState& s = LogStore();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    if (s.file) std::fclose(s.file);
-    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    CloseLog(s);
+    s.path = path;
+    s.cap = maxBytes;
+    if (path.empty()) return true;
+    std::string reason;
+    if (!OpenLog(s, reason)) {
+        if (why) *why = reason;
+        return false;
+    }
+    if (s.capped && s.size >= s.cap) RotateLog(s);
+    if (!s.file && why) *why = "it is full and cannot be started anew";
+    return s.file != nullptr;
 }
 
 // ---- Random (xoshiro256**) ----
@@ -171,7 +240,7 @@ std::string EngineContext::DefaultDataDir() {
     if (const char* e = std::getenv("LONGSHOT_DATA_DIR"); e && *e) return e;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/longshot";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/longshot";
-    return "./longshot-data";
+    return {};
 }
 
 std::string EngineContext::DefaultContentDir() {
@@ -194,6 +263,14 @@ const std::string& Application::persistentDataPath() {
     EngineContext& c = Ctx();
     if (c.dataDir.empty()) {
         c.dataDir = EngineContext::DefaultDataDir();
+        if (c.dataDir.empty()) {
+            // Nothing says where the player's files belong: a private scratch folder keeps them out
+            // of the working directory, and the run says that nothing will be kept.
+            std::string scratch = (fs::temp_directory_path() / "longshot-data-XXXXXX").string();
+            c.dataDir = ::mkdtemp(scratch.data()) ? scratch : std::string("/nonexistent/longshot-data");
+            Debug::LogError("No data folder: neither HOME nor XDG_DATA_HOME is set (nor LONGSHOT_DATA_DIR); the save "
+                            "file and preferences go to " + c.dataDir + " and are not kept");
+        }
         std::error_code ec;
         fs::create_directories(c.dataDir, ec);
     }
@@ -207,13 +284,43 @@ const std::string& Application::contentPath() {
 int Application::targetFrameRate() { return Ctx().targetFrameRate; }
 void Application::SetTargetFrameRate(int fps) { Ctx().targetFrameRate = fps; }
 const std::vector<std::string>& Application::openedURLs() { return Ctx().openedUrls; }
+namespace {
+// The address as it may stand in a log line: control characters shown as \xNN.
+std::string Printable(std::string_view u) {
+    std::string out;
+    for (unsigned char ch : u.substr(0, 200)) {
+        if (ch < 0x20 || ch == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+            out += hex;
+        } else {
+            out += (char)ch;
+        }
+    }
+    return u.size() > 200 ? out + "..." : out;
+}
+
+// A scheme compares without regard to case (RFC 3986): "HTTPS://" is a web address too.
+bool HasScheme(std::string_view u, std::string_view scheme) {
+    if (u.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower((unsigned char)u[i]) != scheme[i]) return false;
+    return true;
+}
+}  // namespace
+
 void Application::OpenURL(std::string_view url) {
     std::string u(url);
     Ctx().openedUrls.push_back(u);
-    // Only web addresses reach the desktop opener, and never through a shell.
-    bool web = u.rfind("https://", 0) == 0 || u.rfind("http://", 0) == 0 || u.rfind("market://", 0) == 0;
+    // Only web addresses reach the desktop opener, and never through a shell. A space or a
+    // control character has no place in an address: the opener would read it as something else.
+    bool web = HasScheme(u, "https://") || HasScheme(u, "http://");
     if (!web) {
-        Debug::LogWarning("OpenURL refused a non-web address: " + u);
+        Debug::LogWarning("OpenURL refused a non-web address: " + Printable(u));
+        return;
+    }
+    if (std::any_of(u.begin(), u.end(), [](unsigned char ch) { return ch <= 0x20 || ch == 0x7f; })) {
+        Debug::LogWarning("OpenURL refused an address with spaces or control characters: " + Printable(u));
         return;
     }
     if (isHeadless()) return;

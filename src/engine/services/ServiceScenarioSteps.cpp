@@ -18,17 +18,19 @@ namespace {
 
 std::optional<std::string> ExpectAd(const json& s) {
     LocalAdMediator* ads = ServicesSystem::Get().ads();
+    StepArgs a(s);
+    const int wantVideos = a.integer("completedVideos", 0);
+    const std::string kind = a.text("kind");
+    const bool wantShowing = a.flag("showing", true);
+    const bool anyId = !a.has("id");
+    const int id = a.integer("id", 0);
+    if (a.fault()) return "expectAd: " + *a.fault();
     if (!ads) return "the run has no ad mediator (--no-ads)";
-    if (s.contains("completedVideos")) {
-        int want = s["completedVideos"].get<int>();
-        if (ads->completedVideos() != want)
+    if (a.has("completedVideos")) {
+        if (ads->completedVideos() != wantVideos)
             return std::to_string(ads->completedVideos()) + " rewarded video(s) completed";
-        if (!s.contains("kind")) return std::nullopt;
+        if (!a.has("kind")) return std::nullopt;
     }
-    const std::string kind = s.value("kind", std::string());
-    const bool wantShowing = s.value("showing", true);
-    const bool anyId = !s.contains("id");
-    const int id = s.value("id", 0);
     bool showing = false;
     int seenId = 0;
     if (kind == "interstitial" || kind == "rewarded") {
@@ -59,35 +61,37 @@ std::optional<std::string> ExpectAd(const json& s) {
 }
 
 std::optional<std::string> ExpectAnalytics(const json& s) {
+    StepArgs a(s);
+    const bool wantCollecting = a.flag("collecting", true);
+    const std::string type = a.text("type", "event");
+    const bool absent = a.flag("absent", false);
+    const int want = a.integer("count", 0);
+    if (a.fault()) return "expectAnalytics: " + *a.fault();
     LocalAnalytics* analytics = ServicesSystem::Get().analytics();
     if (!analytics) return "the analytics service is not running";
-    if (s.contains("collecting")) {
-        if (!s["collecting"].is_boolean()) return "expectAnalytics \"collecting\" must be true or false";
-        const bool want = s["collecting"].get<bool>();
-        if (analytics->collectionEnabled() == want) return std::nullopt;
-        return want ? "analytics collection has not been enabled" : "analytics collection is enabled";
+    if (a.has("collecting")) {
+        if (analytics->collectionEnabled() == wantCollecting) return std::nullopt;
+        return wantCollecting ? "analytics collection has not been enabled" : "analytics collection is enabled";
     }
     std::ifstream in(analytics->path());
     int count = 0;
-    const std::string type = s.value("type", std::string("event"));
     for (std::string line; std::getline(in, line);) {
         std::string error;
         auto j = ParseJsonLimited(line, error);
-        if (!j || !j->is_object() || j->value("type", std::string()) != type) continue;
+        if (!j || !j->is_object() || !j->contains("type") || (*j)["type"] != type) continue;
         bool match = true;
-        for (const char* key : {"name", "parameter", "value"})
+        for (const char* key : {"name", "parameter", "value", "collected"})
             if (s.contains(key) && (!j->contains(key) || (*j)[key] != s[key])) match = false;
-        if (s.contains("collected") && (*j)["collected"] != s["collected"]) match = false;
         if (match) ++count;
     }
-    const std::string what = type + " " + s.value("name", std::string("*"));
-    if (s.value("absent", false)) {
+    const json* name = s.contains("name") ? &s["name"] : nullptr;
+    const std::string what = type + " " + (!name ? std::string("*") : name->is_string() ? name->get<std::string>() : name->dump());
+    if (absent) {
         if (count) return "found " + std::to_string(count) + " matching " + what + " line(s)";
         return std::nullopt;
     }
-    if (s.contains("count") && count != s["count"].get<int>())
-        return "expected " + std::to_string(s["count"].get<int>()) + " matching " + what + " line(s), found " +
-               std::to_string(count);
+    if (a.has("count") && count != want)
+        return "expected " + std::to_string(want) + " matching " + what + " line(s), found " + std::to_string(count);
     if (count == 0) return "no matching " + what + " line in " + analytics->path();
     return std::nullopt;
 }

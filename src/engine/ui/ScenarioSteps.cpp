@@ -1,5 +1,8 @@
 // Scenario steps that work the UI the way a player would: taps, holds and drags go through
 // the input queue and the event system; sliders and input fields are set directly.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -33,8 +36,10 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // The active object a step names by "path"; an error text naming the path otherwise.
 std::optional<std::string> FindTarget(const json& step, const std::string& op, GameObject*& out) {
-    std::string path = step.value("path", std::string());
-    if (path.empty()) return op + ": needs a \"path\"";
+    StepArgs a(step);
+    std::string path = a.text("path");
+    if (!a.fault() && path.empty()) a.Fault("needs a \"path\"");
+    if (a.fault()) return op + ": " + *a.fault();
     out = FindObjectByPath(path);
     if (!out) return op + ": no object at path " + Quoted(path);
     if (!out->activeInHierarchy()) return op + ": " + Quoted(path) + " is inactive";
@@ -48,11 +53,11 @@ std::optional<std::string> CenterOf(GameObject* go, const std::string& op, Vecto
     return std::nullopt;
 }
 
-int ChoosePointer(const json& step) {
+int ChoosePointer(StepArgs& a) {
     // Forget holds whose pointer is no longer down (its scene or the input state was reset).
     for (auto it = Held().begin(); it != Held().end();)
         it = input::IsPointerDown(it->first) ? std::next(it) : Held().erase(it);
-    if (step.contains("pointer") && step["pointer"].is_number_integer()) return step["pointer"].get<int>();
+    if (a.has("pointer")) return a.integer("pointer", 0);
     int id = 0;
     while (Held().count(id)) ++id;
     return id;
@@ -75,7 +80,9 @@ bool Related(const GameObject* a, const GameObject* b) {
 std::optional<std::string> CheckPress(const std::string& op, GameObject* go, int pointer, uint64_t frame,
                                       bool allowBlocked) {
     const ui::PointerOutcome& o = ui::LastPress(pointer);
-    std::string where = " at (" + std::to_string((int)o.position.x) + ", " + std::to_string((int)o.position.y) + ")";
+    char at[64];
+    std::snprintf(at, sizeof at, " at (%.0f, %.0f)", o.position.x, o.position.y);
+    const std::string where = at;
     if (o.frame != frame) return op + ": the press on " + Quoted(PathOf(go)) + " was not processed";
     if (allowBlocked) return std::nullopt;
     // A control that reacted and then removed itself (a close button, say) still counts.
@@ -92,22 +99,27 @@ std::optional<std::string> CheckPress(const std::string& op, GameObject* go, int
 
 Vector2 FromScratch(const json& s) { return {s.value("x", 0.0f), s.value("y", 0.0f)}; }
 
+StepResult Bad(const std::string& op, const StepArgs& a) { return StepResult::Fail(op + ": " + *a.fault()); }
+
 StepResult Click(const json& step, ScenarioContext& ctx) {
     const std::string op = "click";
     GameObject* go = nullptr;
-    bool allowBlocked = step.value("allowBlocked", false);
+    StepArgs a(step);
+    const std::string path = a.text("path");
+    bool allowBlocked = a.flag("allowBlocked", false);
     if (ctx.callCount == 0) {
+        int pointer = ChoosePointer(a);
+        if (a.fault()) return Bad(op, a);
         if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
         Vector2 p;
         if (auto e = CenterOf(go, op, p)) return StepResult::Fail(*e);
-        int pointer = ChoosePointer(step);
         Push(InputEventType::PointerDown, pointer, p);
         Push(InputEventType::PointerUp, pointer, p);
         ctx.scratch = {{"pointer", pointer}, {"frame", Time::frameCount()}};
         return StepResult::Again();
     }
     // The click may have hidden or destroyed the object; it is looked up again, inactive or not.
-    go = FindObjectByPath(step.value("path", std::string()));
+    go = FindObjectByPath(path);
     int pointer = ctx.scratch.value("pointer", 0);
     uint64_t frame = ctx.scratch.value("frame", (uint64_t)0);
     if (auto e = CheckPress(op, go, pointer, frame, allowBlocked)) return StepResult::Fail(*e);
@@ -119,23 +131,33 @@ StepResult Click(const json& step, ScenarioContext& ctx) {
 
 void ReleaseHeld(int pointer, const std::string& path, Vector2 pressedAt);
 
+// Reads the members a press-like step uses besides its own (a fault is kept in a).
+struct PressArgs {
+    std::string path;
+    bool allowBlocked;
+};
+PressArgs ReadPress(StepArgs& a) { return {a.text("path"), a.flag("allowBlocked", false)}; }
+
 StepResult Press(const json& step, ScenarioContext& ctx, const std::string& op) {
     GameObject* go = nullptr;
+    StepArgs a(step);
+    const PressArgs args = ReadPress(a);
     if (ctx.callCount == 0) {
+        int pointer = ChoosePointer(a);
+        if (a.fault()) return Bad(op, a);
         if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
         Vector2 p;
         if (auto e = CenterOf(go, op, p)) return StepResult::Fail(*e);
-        int pointer = ChoosePointer(step);
         if (Held().count(pointer)) return StepResult::Fail(op + ": pointer " + std::to_string(pointer) + " is already held");
         Push(InputEventType::PointerDown, pointer, p);
-        Held()[pointer] = step.value("path", std::string());
+        Held()[pointer] = args.path;
         ctx.scratch = {{"pointer", pointer}, {"frame", Time::frameCount()}, {"x", p.x}, {"y", p.y}};
         return StepResult::Again();
     }
-    go = FindObjectByPath(step.value("path", std::string()));
+    go = FindObjectByPath(args.path);
     int pointer = ctx.scratch.value("pointer", 0);
-    if (auto e = CheckPress(op, go, pointer, ctx.scratch.value("frame", (uint64_t)0), step.value("allowBlocked", false))) {
-        ReleaseHeld(pointer, step.value("path", std::string()), FromScratch(ctx.scratch));
+    if (auto e = CheckPress(op, go, pointer, ctx.scratch.value("frame", (uint64_t)0), args.allowBlocked)) {
+        ReleaseHeld(pointer, args.path, FromScratch(ctx.scratch));
         return StepResult::Fail(*e);
     }
     return StepResult::Ok();
@@ -151,12 +173,12 @@ void ReleaseHeld(int pointer, const std::string& path, Vector2 pressedAt) {
 }
 
 StepResult Release(const json& step, ScenarioContext&) {
-    std::string path = step.value("path", std::string());
+    StepArgs a(step);
+    std::string path = a.text("path");
+    int pointer = a.integer("pointer", -1);
+    if (a.fault()) return Bad("release", a);
     if (path.empty()) return StepResult::Fail("release: needs a \"path\"");
-    int pointer = -1;
-    if (step.contains("pointer") && step["pointer"].is_number_integer()) {
-        pointer = step["pointer"].get<int>();
-    } else {
+    if (!a.has("pointer")) {
         for (const auto& [id, p] : Held())
             if (p == path) pointer = id;
     }
@@ -168,20 +190,24 @@ StepResult Release(const json& step, ScenarioContext&) {
 
 StepResult Hold(const json& step, ScenarioContext& ctx) {
     const std::string op = "hold";
+    StepArgs a(step);
+    const PressArgs args = ReadPress(a);
+    const int frames = a.integer("frames", 1);
+    const double seconds = a.number("seconds", 0.5);
+    if (a.fault()) return Bad(op, a);
     if (ctx.callCount == 0) return Press(step, ctx, op);
     int pointer = ctx.scratch.value("pointer", 0);
-    std::string path = step.value("path", std::string());
+    const std::string& path = args.path;
     if (ctx.callCount == 1) {
         GameObject* go = FindObjectByPath(path);
-        auto e = CheckPress(op, go, pointer, ctx.scratch.value("frame", (uint64_t)0), step.value("allowBlocked", false));
+        auto e = CheckPress(op, go, pointer, ctx.scratch.value("frame", (uint64_t)0), args.allowBlocked);
         if (e) {
             ReleaseHeld(pointer, path, FromScratch(ctx.scratch));
             return StepResult::Fail(*e);
         }
     }
-    bool done = step.contains("frames")
-                    ? ctx.callCount >= step.value("frames", 1)
-                    : Time::unscaledTimeAsDouble() - ctx.startRealtime + 1e-9 >= step.value("seconds", 0.5);
+    bool done = a.has("frames") ? ctx.callCount >= frames
+                                : Time::unscaledTimeAsDouble() - ctx.startRealtime + 1e-9 >= seconds;
     if (!done) return StepResult::Again();
     ReleaseHeld(pointer, path, FromScratch(ctx.scratch));
     return StepResult::Ok();
@@ -189,21 +215,26 @@ StepResult Hold(const json& step, ScenarioContext& ctx) {
 
 StepResult Drag(const json& step, ScenarioContext& ctx) {
     const std::string op = "drag";
-    int frames = std::max(1, step.value("frames", 10));
-    Vector2 delta{step.value("dx", 0.0f), step.value("dy", 0.0f)};
+    StepArgs a(step);
+    int frames = std::max(1, a.integer("frames", 10));
+    Vector2 delta{a.real("dx", 0.0f), a.real("dy", 0.0f)};
+    const json* from = a.array("from");
+    if (a.fault()) return Bad(op, a);
     if (ctx.callCount == 0) {
+        int pointer = ChoosePointer(a);
+        if (a.fault()) return Bad(op, a);
         Vector2 start{Screen::width() * 0.5f, Screen::height() * 0.5f};
-        if (step.contains("from")) {
-            const json& f = step["from"];
-            if (!f.is_array() || f.size() != 2 || !f[0].is_number() || !f[1].is_number())
+        if (from) {
+            const json& f = *from;
+            auto pixel = [](const json& v) { return v.is_number() && std::fabs(v.get<double>()) <= FLT_MAX; };
+            if (f.size() != 2 || !pixel(f[0]) || !pixel(f[1]))
                 return StepResult::Fail(op + ": \"from\" must be [x, y] in pixels");
             start = {f[0].get<float>(), f[1].get<float>()};
-        } else if (step.contains("path")) {
+        } else if (a.has("path")) {
             GameObject* go = nullptr;
             if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
             if (auto e = CenterOf(go, op, start)) return StepResult::Fail(*e);
         }
-        int pointer = ChoosePointer(step);
         Push(InputEventType::PointerDown, pointer, start);
         ctx.scratch = {{"pointer", pointer}, {"x", start.x}, {"y", start.y}};
         return StepResult::Again();
@@ -220,27 +251,33 @@ StepResult Drag(const json& step, ScenarioContext& ctx) {
 
 StepResult SetSlider(const json& step, ScenarioContext&) {
     const std::string op = "setSlider";
+    StepArgs a(step);
+    float value = a.real("value", 0);
+    if (a.fault()) return Bad(op, a);
+    if (!a.has("value")) return StepResult::Fail(op + ": needs a numeric \"value\"");
     GameObject* go = nullptr;
     if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
     auto* s = go->GetComponent<Slider>();
     if (!s) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " has no Slider");
-    if (!step.contains("value") || !step["value"].is_number()) return StepResult::Fail(op + ": needs a numeric \"value\"");
     if (!s->IsInteractable()) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " is not interactable");
-    s->SetValue(step["value"].get<float>());
+    s->SetValue(value);
     return StepResult::Ok();
 }
 
 StepResult SetText(const json& step, ScenarioContext&) {
     const std::string op = "setText";
+    StepArgs a(step);
+    std::string text = a.text("text");
+    if (a.fault()) return Bad(op, a);
+    if (!a.has("text")) return StepResult::Fail(op + ": needs a \"text\"");
     GameObject* go = nullptr;
     if (auto e = FindTarget(step, op, go)) return StepResult::Fail(*e);
     auto* f = go->GetComponent<InputField>();
     if (!f) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " has no InputField");
-    if (!step.contains("text") || !step["text"].is_string()) return StepResult::Fail(op + ": needs a \"text\"");
     if (!f->IsInteractable()) return StepResult::Fail(op + ": " + Quoted(PathOf(go)) + " is not interactable");
     // As if the player tapped the field, typed the text over the old one and closed the keyboard.
     f->ActivateInputField();
-    f->SetText(step["text"].get<std::string>());
+    f->SetText(text);
     f->DeactivateInputField();
     return StepResult::Ok();
 }
@@ -248,6 +285,9 @@ StepResult SetText(const json& step, ScenarioContext&) {
 std::optional<std::string> ExpectText(const json& step) {
     const std::string op = "expectText";
     GameObject* go = nullptr;
+    StepArgs a(step);
+    const std::string text = a.text("text"), contains = a.text("contains");
+    if (a.fault()) return op + ": " + *a.fault();
     if (auto e = FindTarget(step, op, go)) return *e;
     std::string raw;
     bool rich = true;
@@ -265,12 +305,10 @@ std::optional<std::string> ExpectText(const json& step) {
     }
     std::string plain = rich ? ui::StripRichText(raw) : raw;
     bool ok;
-    if (step.contains("text")) {
-        std::string want = step.value("text", std::string());
-        ok = raw == want || plain == want;
-    } else if (step.contains("contains")) {
-        std::string want = step.value("contains", std::string());
-        ok = raw.find(want) != std::string::npos || plain.find(want) != std::string::npos;
+    if (a.has("text")) {
+        ok = raw == text || plain == text;
+    } else if (a.has("contains")) {
+        ok = raw.find(contains) != std::string::npos || plain.find(contains) != std::string::npos;
     } else {
         return op + ": needs \"text\" or \"contains\"";
     }
@@ -281,10 +319,12 @@ std::optional<std::string> ExpectText(const json& step) {
 std::optional<std::string> ExpectInteractable(const json& step) {
     const std::string op = "expectInteractable";
     GameObject* go = nullptr;
+    StepArgs a(step);
+    bool want = a.flag("interactable", true);
+    if (a.fault()) return op + ": " + *a.fault();
     if (auto e = FindTarget(step, op, go)) return *e;
     auto* s = go->GetComponent<Selectable>();
     if (!s) return op + ": " + Quoted(PathOf(go)) + " has no control (Button, Toggle, Slider, InputField)";
-    bool want = step.value("interactable", true);
     bool is = s->IsInteractable();
     if (is == want) return std::nullopt;
     std::string why = is ? "" : (!s->interactable() ? " (its flag is off)" : !s->isActiveAndEnabled() ? " (disabled)" : " (a CanvasGroup locks it)");
