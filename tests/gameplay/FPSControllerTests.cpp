@@ -17,12 +17,8 @@
 
 namespace {
 
-float Signed(float deg) {
-    deg = std::fmod(deg, 360.0f);
-    if (deg > 180) deg -= 360;
-    if (deg <= -180) deg += 360;
-    return deg;
-}
+// Euler angles come back in 0 .. 360; read them in (-180, 180].
+float Signed(float deg) { return Mathf::DeltaAngle(0, deg); }
 
 // A rig as the prefab builds it: capsule and controller on the root, a head that turns, the
 // view camera under it, and a rifle camera.

@@ -14,12 +14,8 @@ using nlohmann::json;
 
 namespace {
 
-float Signed(float deg) {
-    deg = std::fmod(deg, 360.0f);
-    if (deg > 180) deg -= 360;
-    if (deg <= -180) deg += 360;
-    return deg;
-}
+// Euler angles come back in 0 .. 360; read them in (-180, 180].
+float Signed(float deg) { return Mathf::DeltaAngle(0, deg); }
 
 bool ReadRange(const json& v, double& lo, double& hi) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
