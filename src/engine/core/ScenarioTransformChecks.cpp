@@ -3,6 +3,7 @@
 //   {"do": "expectRotation", "path": "Rig/FPSCamera", "near": [0, 45, 0], "within": 0.5, "local": true}
 // Euler angles in degrees, each read in (-180, 180] (positive x looks down, positive y turns right);
 // world rotation unless "local" is true.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -17,55 +18,62 @@ namespace {
 // Euler angles come back in 0 .. 360; read them in (-180, 180].
 float Signed(float deg) { return Mathf::DeltaAngle(0, deg); }
 
-bool ReadRange(const json& v, double& lo, double& hi) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-    lo = v[0].get<double>();
-    hi = v[1].get<double>();
-    return lo <= hi;
+// A list member of n finite numbers within the float range; a fault names the member otherwise.
+bool Numbers(StepArgs& args, const std::string& key, size_t n, double* out, const char* shape) {
+    const json* v = args.array(key);
+    if (!v) return false;
+    bool ok = v->size() == n;
+    for (size_t i = 0; ok && i < n; ++i) ok = (*v)[i].is_number() && std::fabs((*v)[i].get<double>()) <= FLT_MAX;
+    if (!ok) {
+        args.Fault("\"" + key + "\" must be " + shape + ", not " + v->dump());
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = (*v)[i].get<double>();
+    return true;
 }
 
 std::optional<std::string> CheckRotation(const json& step) {
-    const std::string op = "expectRotation";
-    if (!step.contains("path") || !step["path"].is_string()) return op + ": needs \"path\"";
-    const std::string path = step["path"].get<std::string>();
+    StepArgs args(step);
+    const std::string path = args.text("path");
+    const bool local = args.flag("local", false);
+    const double within = args.number("within", 0.1);
+    const char* axes[] = {"x", "y", "z"};
+    bool ranged[3] = {false, false, false};
+    double range[3][2] = {};
+    for (int i = 0; i < 3; ++i) {
+        if (!args.has(axes[i])) continue;
+        ranged[i] = Numbers(args, axes[i], 2, range[i], "[lowest, highest] in degrees");
+        if (ranged[i] && range[i][0] > range[i][1])
+            args.Fault(std::string("\"") + axes[i] + "\" must be [lowest, highest] in degrees, lowest first");
+    }
+    double near[3] = {};
+    const bool hasNear = args.has("near") && Numbers(args, "near", 3, near, "[x, y, z] in degrees");
+    if (args.fault()) return args.fault();
+    if (!args.has("path")) return "needs \"path\"";
+    if (!ranged[0] && !ranged[1] && !ranged[2] && !hasNear) return "needs \"x\", \"y\", \"z\" ranges or \"near\"";
+
     GameObject* go = FindObjectByPath(path);
-    if (!go) return op + ": no object at \"" + path + "\"";
-    const bool local = step.value("local", false);
+    if (!go) return "no object at \"" + path + "\"";
     const Quaternion q = local ? go->transform()->localRotation() : go->transform()->rotation();
     const Vector3 raw = q.eulerAngles();
     const Vector3 e{Signed(raw.x), Signed(raw.y), Signed(raw.z)};
 
     char buf[128];
     std::snprintf(buf, sizeof buf, "(%.3f, %.3f, %.3f)", e.x, e.y, e.z);
-    const std::string seen = op + ": \"" + path + "\" is turned " + buf + (local ? " locally" : "");
-
-    bool any = false;
-    const char* axes[] = {"x", "y", "z"};
+    const std::string seen = "\"" + path + "\" is turned " + buf + (local ? " locally" : "");
     for (int i = 0; i < 3; ++i) {
-        if (!step.contains(axes[i])) continue;
-        any = true;
-        double lo = 0, hi = 0;
-        if (!ReadRange(step[axes[i]], lo, hi))
-            return op + ": \"" + axes[i] + "\" is [lowest, highest] in degrees";
-        if (e[i] < lo || e[i] > hi) {
-            std::snprintf(buf, sizeof buf, ", %s outside %.3f .. %.3f", axes[i], lo, hi);
-            return seen + buf;
-        }
+        if (!ranged[i] || (e[i] >= range[i][0] && e[i] <= range[i][1])) continue;
+        std::snprintf(buf, sizeof buf, ", %s outside %.3f .. %.3f", axes[i], range[i][0], range[i][1]);
+        return seen + buf;
     }
-    if (step.contains("near")) {
-        any = true;
-        const json& n = step["near"];
-        if (!n.is_array() || n.size() != 3 || !n[0].is_number() || !n[1].is_number() || !n[2].is_number())
-            return op + ": \"near\" is [x, y, z] in degrees";
-        const Quaternion want = Quaternion::Euler(n[0].get<float>(), n[1].get<float>(), n[2].get<float>());
-        const double within = step.value("within", 0.1);
+    if (hasNear) {
+        const Quaternion want = Quaternion::Euler((float)near[0], (float)near[1], (float)near[2]);
         const float off = Quaternion::Angle(q, want);
         if (off > within) {
             std::snprintf(buf, sizeof buf, ", %.3f degrees from the expected turn", off);
             return seen + buf;
         }
     }
-    if (!any) return op + ": needs \"x\", \"y\", \"z\" ranges or \"near\"";
     return std::nullopt;
 }
 

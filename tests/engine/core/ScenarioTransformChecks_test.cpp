@@ -57,9 +57,9 @@ TEST_F(RotationCheck, ACheckWrittenWrongFailsWithWhatIsMissing) {
         {R"({"do": "expectRotation"})", "needs \"path\""},
         {R"({"do": "expectRotation", "path": "Nobody", "y": [0, 1]})", "no object at \"Nobody\""},
         {R"({"do": "expectRotation", "path": "Thing"})", "needs \"x\", \"y\", \"z\" ranges or \"near\""},
-        {R"({"do": "expectRotation", "path": "Thing", "y": [5, 1]})", "\"y\" is [lowest, highest]"},
-        {R"({"do": "expectRotation", "path": "Thing", "x": 3})", "\"x\" is [lowest, highest]"},
-        {R"({"do": "expectRotation", "path": "Thing", "near": [0, 0]})", "\"near\" is [x, y, z]"},
+        {R"({"do": "expectRotation", "path": "Thing", "y": [5, 1]})", "\"y\" must be [lowest, highest] in degrees, lowest first"},
+        {R"({"do": "expectRotation", "path": "Thing", "x": 3})", "\"x\" must be a list, not 3"},
+        {R"({"do": "expectRotation", "path": "Thing", "near": [0, 0]})", "\"near\" must be [x, y, z] in degrees, not [0,0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.check);
