@@ -1,6 +1,7 @@
 // Scenes and prefabs from JSON. Scenes, prefab copies and the validator take one path:
 // parse (includes too), build every object, resolve references and designer values, then wake.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,6 +12,19 @@
 class GameObject;
 class Transform;
 class Prefab;
+
+// Bounds that keep a broken or hostile content file from flooding the log or the machine
+// (docs/content.md lists them for designers).
+
+/// Faults logged per file in one load or validation; the rest are counted in one closing line.
+constexpr int kMaxFaultsPerFile = 50;
+/// Objects one load builds: a scene with its blocks and every prefab copy inside, or one prefab copy.
+/// The town scenes build about 4,100.
+constexpr int kMaxObjectsPerLoad = 20000;
+/// Components written on one object.
+constexpr size_t kMaxComponentsPerObject = 64;
+/// Entries of one list: a list field, a binding list, the blocks a file includes.
+constexpr size_t kMaxListEntries = 10000;
 
 /// Objects a scene takes from a shared block (content/blocks/<name>.json).
 struct IncludedObjects {
