@@ -170,6 +170,7 @@ struct PendingActive {
 
 class Builder {
 public:
+    std::string loadFile;  // the scene or prefab this load is for, named when it builds too much
     GameObject* BuildNode(const json& node, Transform* parent, Scope& scope, const std::string& parentPath,
                           const std::string& file, int depth);
     GameObject* BuildPrefab(const PrefabData& data, Transform* parent, int depth);
@@ -189,16 +190,13 @@ private:
     void BuildChildren(const json& node, GameObject* go, Scope& scope, const std::string& path,
                        const std::string& where, const std::string& file, int depth);
     // False (reported once) when this load has built as many objects as it may.
-    bool RoomForAnObject(const std::string& file, const std::string& parentPath);
+    bool RoomForAnObject(const std::string& file);
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<PendingFields> pending_;
     std::vector<PendingActive> actives_;
     std::vector<AddedComponent> added_;
     int objects_ = 0;
     bool full_ = false;
-
-public:
-    std::string loadFile;  // the scene or prefab this load is for, named when it builds too much
 };
 
 bool ReadVec(const json& v, float* out, size_t n) {
@@ -936,7 +934,7 @@ GameObject* Builder::BuildNode(const json& node, Transform* parent, Scope& scope
         Fault(file, file + ": " + parentPath + ": objects nested too deeply (or a prefab includes itself)");
         return nullptr;
     }
-    if (!RoomForAnObject(file, parentPath)) return nullptr;
+    if (!RoomForAnObject(file)) return nullptr;
     auto nameIt = node.find("name");
     std::string name = nameIt != node.end() && nameIt->is_string() ? nameIt->get<std::string>() : std::string();
     GameObject* go = nullptr;
@@ -1014,14 +1012,13 @@ void Builder::CheckCompanions() {
     }
 }
 
-bool Builder::RoomForAnObject(const std::string& file, const std::string& parentPath) {
+bool Builder::RoomForAnObject(const std::string& file) {
     if (objects_ < kMaxObjectsPerLoad) return true;
     if (!full_) {
         full_ = true;
         const std::string& top = loadFile.empty() ? file : loadFile;
         Fault(top, top + ": more than " + std::to_string(kMaxObjectsPerLoad) +
-                       " objects with its blocks and prefab copies; the rest are skipped (from " + file + ": " +
-                       (parentPath.empty() ? std::string("the top") : parentPath) + ")");
+                       " objects with its blocks and prefab copies; the rest are skipped");
     }
     return false;
 }
