@@ -62,6 +62,18 @@ void Fault(const std::string& file, const std::string& msg) {
     if (++t.perFile[file] <= kMaxFaultsPerFile) Debug::LogError(msg);
 }
 
+// Assets that failed in this run (or validation), by content folder, kind and value, with their
+// error; and the errors reported. A broken material that a hundred objects use, in one scene or
+// in prefab copies made later, is read and reported once.
+struct AssetFailures {
+    std::map<std::string, std::string> byValue;
+    std::set<std::string> reported;
+};
+AssetFailures& FailedAssets() {
+    static AssetFailures f;
+    return f;
+}
+
 // Every public entry of the loader runs as one pass; nested ones join the outermost.
 class FaultPass {
 public:
@@ -80,25 +92,15 @@ public:
     }
 };
 
-// Assets that failed in this run, by content folder, kind and value, with their error; and the
-// errors already reported. A broken material that a hundred objects use is read and reported once.
-struct AssetFailures {
-    std::map<std::string, std::string> byValue;
-    std::set<std::string> reported;
-};
-AssetFailures& FailedAssets() {
-    static AssetFailures f;
-    return f;
-}
-
 // An asset for a field value; null with error set when it cannot be had. reportedBefore is set when
-// the same failure was reported already in this run, so the caller stays silent.
+// the same failure was reported already, so the caller stays silent.
 std::shared_ptr<void> LoadAssetOnce(const std::string& kind, const json& value, std::string& error,
                                     bool& reportedBefore) {
     reportedBefore = false;
     if (!value.is_string()) return LoadAsset(kind, value, error);
     AssetFailures& f = FailedAssets();
-    const std::string key = Application::contentPath() + "\n" + kind + "\n" + value.get<std::string>();
+    const std::string folder = Application::contentPath() + "\n" + kind + "\n";
+    const std::string key = folder + value.get<std::string>();
     if (auto it = f.byValue.find(key); it != f.byValue.end()) {
         error = it->second;
     } else {
@@ -107,7 +109,7 @@ std::shared_ptr<void> LoadAssetOnce(const std::string& kind, const json& value, 
         f.byValue[key] = error;
     }
     // Two spellings of one file ("brick_red", "materials/brick_red.json") fail with one text.
-    reportedBefore = !f.reported.insert(kind + "\n" + error).second;
+    reportedBefore = !f.reported.insert(folder + error).second;
     return nullptr;
 }
 
