@@ -191,13 +191,18 @@ private:
                         const std::string& where);
     void BuildChildren(const json& node, GameObject* go, Scope& scope, const std::string& path,
                        const std::string& where, const std::string& file, int depth);
-    // False (reported once) when this load has built as many objects as it may.
+    // False (reported once) when this load has built as many objects, or added as many components,
+    // as it may.
     bool RoomForAnObject(const std::string& file);
+    bool RoomForAComponent(const std::string& file);
+    // One fault, naming the file the load is for, when a bound of the whole load is reached.
+    void ReportFull(const std::string& file, int limit, const char* what);
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<PendingFields> pending_;
     std::vector<PendingActive> actives_;
     std::vector<AddedComponent> added_;
     int objects_ = 0;
+    int components_ = 0;
     bool full_ = false;
 };
 
@@ -835,7 +840,7 @@ void Builder::AddComponents(GameObject* go, const json& list, Scope& scope, cons
         Fault(file, where + ".components: " + why + " on one object; the rest are skipped");
         count = kMaxComponentsPerObject;
     }
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && RoomForAComponent(file); ++i) {
         const json& c = list[i];
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
             Fault(file, where + ".components: each component needs a \"type\"");
@@ -853,6 +858,7 @@ void Builder::AddComponents(GameObject* go, const json& list, Scope& scope, cons
             }
             comp = go->AddComponent(type);
             if (!comp) continue;
+            ++components_;
         }
         if (auto e = c.find("enabled"); e != c.end()) {
             auto* b = dynamic_cast<Behaviour*>(comp);
@@ -1016,13 +1022,22 @@ void Builder::CheckCompanions() {
 
 bool Builder::RoomForAnObject(const std::string& file) {
     if (objects_ < kMaxObjectsPerLoad) return true;
-    if (!full_) {
-        full_ = true;
-        const std::string& top = loadFile.empty() ? file : loadFile;
-        Fault(top, top + ": more than " + std::to_string(kMaxObjectsPerLoad) +
-                       " objects with its blocks and prefab copies; the rest are skipped");
-    }
+    ReportFull(file, kMaxObjectsPerLoad, "objects");
     return false;
+}
+
+bool Builder::RoomForAComponent(const std::string& file) {
+    if (components_ < kMaxComponentsPerLoad) return true;
+    ReportFull(file, kMaxComponentsPerLoad, "components");
+    return false;
+}
+
+void Builder::ReportFull(const std::string& file, int limit, const char* what) {
+    if (full_) return;
+    full_ = true;
+    const std::string& top = loadFile.empty() ? file : loadFile;
+    Fault(top, top + ": more than " + std::to_string(limit) + " " + what +
+                   " with its blocks and prefab copies; the rest are skipped");
 }
 
 // ---- the one build path ----

@@ -21,6 +21,8 @@ constexpr int kMaxFaultsPerFile = 50;
 /// Objects one load builds: a scene with its blocks and every prefab copy inside, or one prefab copy.
 /// The town scenes build about 4,100.
 constexpr int kMaxObjectsPerLoad = 20000;
+/// Components one load adds, counted like its objects (the town scenes add about 5,200).
+constexpr int kMaxComponentsPerLoad = 50000;
 /// Components written on one object.
 constexpr size_t kMaxComponentsPerObject = 64;
 /// Entries of one list: a list field, a binding list, the blocks a file includes.

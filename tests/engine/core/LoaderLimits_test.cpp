@@ -191,6 +191,7 @@ TEST_F(LoaderLimitsTest, APrefabThatDoesNotParseIsReportedOnceHoweverManyPlaceIt
 TEST_F(LoaderLimitsTest, HugeListsAndCountsStopAtABound) {
     SceneLoader::DefinePrefab("stack", R"({"name": "Stack", "children": )" + ListOf(9, R"({"name": "Box"})") + "}");
     const std::string hauler = R"({"type": "Hauler"})";
+    SceneLoader::DefinePrefab("convoy", R"({"name": "Convoy", "components": )" + ListOf(60, hauler) + "}");
     struct Case {
         const char* what;
         std::string scene;
@@ -205,6 +206,9 @@ TEST_F(LoaderLimitsTest, HugeListsAndCountsStopAtABound) {
          "scenes/Huge.json: more than 20000 objects", (size_t)kMaxObjectsPerLoad},
         {"100,000 prefab copies", R"({"objects": )" + ListOf(100000, R"({"prefab": "stack"})") + "}",
          "scenes/Huge.json: more than 20000 objects", (size_t)kMaxObjectsPerLoad},
+        {"100,000 copies of 60 components", R"({"objects": )" + ListOf(100000, R"({"prefab": "convoy"})") + "}",
+         "scenes/Huge.json: more than 50000 components with its blocks and prefab copies; the rest are skipped",
+         (size_t)kMaxObjectsPerLoad},
         {"100,000 components", R"({"objects": [{"name": "A", "components": )" + ListOf(100000, hauler) + "}]}",
          "scenes/Huge.json: A.components: 100000 entries, at most 64 on one object; the rest are skipped", 1},
         {"100,000 list entries", R"({"objects": [{"name": "A", "components": [{"type": "Hauler", "fields": {"Crates": )" +
@@ -223,6 +227,9 @@ TEST_F(LoaderLimitsTest, HugeListsAndCountsStopAtABound) {
         EXPECT_EQ(SceneLoader::faultCount(), 1) << c.what << "\n" << logs.Dump().substr(0, 2000);
         EXPECT_EQ(ErrorsContaining(c.fault), 1) << c.what << "\n" << logs.Dump().substr(0, 2000);
         EXPECT_EQ(World::Get().objects().size(), c.objects) << c.what;
+        size_t components = 0;
+        for (GameObject* go : World::Get().objects()) components += go->components().size() - 1;  // not the transform
+        EXPECT_LE(components, (size_t)kMaxComponentsPerLoad) << c.what;
         for (GameObject* go : roots)
             if (auto* h = go->GetComponent<Hauler>()) EXPECT_TRUE(h->Crates.empty()) << c.what;
         if (!roots.empty() && roots[0]->name() == "A")
