@@ -25,7 +25,16 @@ struct FileData {
     std::string name;
     std::string file;
     json root;
+    size_t values = 0;  // JSON values in root, what one copy costs a load
 };
+
+// Values in a document, each array and object counted too.
+size_t CountValues(const json& v) {
+    size_t n = 1;
+    if (v.is_array() || v.is_object())
+        for (const json& e : v) n += CountValues(e);
+    return n;
+}
 using PrefabData = FileData;
 
 using FileCache = std::map<std::string, std::shared_ptr<const FileData>, std::less<>>;
@@ -138,6 +147,35 @@ void CheckMembers(const json& entry, const std::string& file, const std::string&
         if (!Known(it.key(), known)) Fault(file, where + ": unknown member \"" + it.key() + "\"" + hint);
 }
 
+// Appends v as JSON text until out holds limit characters; a long list or text is not written whole.
+void AppendBrief(const json& v, std::string& out, size_t limit) {
+    if (out.size() >= limit) return;
+    if (v.is_string()) {
+        out += json(v.get_ref<const std::string&>().substr(0, limit)).dump();
+    } else if (v.is_array() || v.is_object()) {
+        out += v.is_array() ? '[' : '{';
+        for (auto it = v.begin(); it != v.end() && out.size() < limit; ++it) {
+            if (it != v.begin()) out += ',';
+            if (v.is_object()) {
+                out += json(it.key()).dump();
+                out += ':';
+            }
+            AppendBrief(*it, out, limit);
+        }
+        out += v.is_array() ? ']' : '}';
+    } else {
+        out += v.dump();
+    }
+}
+
+// A value for a message: its JSON text, cut at 60 characters.
+std::string Brief(const json& v) {
+    constexpr size_t kShown = 60;
+    std::string out;
+    AppendBrief(v, out, kShown);
+    return out.substr(0, kShown);
+}
+
 // "12 entries, at most 10" when a list is longer than its bound.
 bool TooLong(size_t size, size_t limit, std::string& why) {
     if (size <= limit) return false;
@@ -195,15 +233,19 @@ private:
     // as it may.
     bool RoomForAnObject(const std::string& file);
     bool RoomForAComponent(const std::string& file);
-    // One fault, naming the file the load is for, when a bound of the whole load is reached.
-    void ReportFull(const std::string& file, int limit, const char* what);
+    // False (reported once) when a copy of this prefab would take the load past its values.
+    bool RoomForACopy(const PrefabData& data);
+    // One fault per bound, naming the file the load is for, when a bound of the whole load is reached.
+    enum Bound { kObjects = 1, kComponents = 2, kValues = 4 };
+    void ReportFull(const std::string& file, Bound bound, const std::string& what);
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<PendingFields> pending_;
     std::vector<PendingActive> actives_;
     std::vector<AddedComponent> added_;
     int objects_ = 0;
     int components_ = 0;
-    bool full_ = false;
+    size_t values_ = 0;
+    int full_ = 0;  // the bounds reached, reported once each
 };
 
 bool ReadVec(const json& v, float* out, size_t n) {
@@ -544,14 +586,14 @@ private:
         auto a = c.find("arg");
         if (a == c.end()) return true;
         if (!ToArg(*a, call.arg)) {
-            Error(f + ".arg", "an argument is a bool, number or text, found " + a->dump().substr(0, 60));
+            Error(f + ".arg", "an argument is a bool, number or text, found " + Brief(*a));
             return false;
         }
         for (int kind : kinds) {
             if (ArgFits(kind, *a, call.arg)) continue;
-            Error(f + ".arg", kind == 0 ? "\"" + call.method + "\" takes no argument, found " + a->dump()
+            Error(f + ".arg", kind == 0 ? "\"" + call.method + "\" takes no argument, found " + Brief(*a)
                                         : "\"" + call.method + "\" takes " + (kind == 2 ? "an " : "a ") +
-                                              detail::ArgKindName(kind) + ", found " + a->dump().substr(0, 60));
+                                              detail::ArgKindName(kind) + ", found " + Brief(*a));
             return false;
         }
         return true;
@@ -625,7 +667,7 @@ private:
         return rt.object;
     }
     void Wrong(const std::string& field, const std::string& expected, const json& v) {
-        Error(field, "expected " + expected + ", found " + std::string(v.type_name()) + " " + v.dump().substr(0, 60));
+        Error(field, "expected " + expected + ", found " + std::string(v.type_name()) + " " + Brief(v));
     }
     void Error(const std::string& field, const std::string& msg) { Fault(file_, where_ + "." + field + ": " + msg); }
     Scope& scope_;
@@ -670,6 +712,7 @@ std::shared_ptr<const FileData> LoadFileData(FileCache& cache, const char* folde
     data->name = n;
     data->file = *path;
     data->root = std::move(*doc);
+    data->values = CountValues(data->root);
     cache[n] = data;
     return data;
 }
@@ -691,6 +734,7 @@ void DefineFile(FileCache& cache, const char* folder, const char* kind, const st
     data->name = name;
     data->file = file;
     data->root = std::move(*doc);
+    data->values = CountValues(data->root);
     cache[name] = data;
 }
 
@@ -741,6 +785,12 @@ void TakeDocument(const json& doc, const std::string& file, std::vector<std::str
                 Fault(file, file + ".include: missing block \"" + name + "\" (content/blocks/" + name + ".json)");
                 continue;
             }
+            if (out.includedValues + block->values > kMaxValuesPerLoad) {
+                Fault(file, file + ".include: the blocks hold more than " + std::to_string(kMaxValuesPerLoad) +
+                                " JSON values; \"" + name + "\" and the rest are skipped");
+                break;
+            }
+            out.includedValues += block->values;
             CheckMembers(block->root, block->file, block->file, kBlockMembers);
             chain.push_back(name);
             TakeDocument(block->root, block->file, chain, out, settings);
@@ -926,6 +976,7 @@ void Builder::BuildChildren(const json& node, GameObject* go, Scope& scope, cons
 
 // A prefab's own objects, with their own ids: references inside point into this copy.
 GameObject* Builder::BuildPrefab(const PrefabData& data, Transform* parent, int depth) {
+    if (!RoomForACopy(data)) return nullptr;
     scopes_.push_back(std::make_unique<Scope>());
     GameObject* go = BuildNode(data.root, parent, *scopes_.back(), "", data.file, depth);
     if (go && !data.root.contains("name")) go->SetName(data.name);
@@ -1022,22 +1073,30 @@ void Builder::CheckCompanions() {
 
 bool Builder::RoomForAnObject(const std::string& file) {
     if (objects_ < kMaxObjectsPerLoad) return true;
-    ReportFull(file, kMaxObjectsPerLoad, "objects");
+    ReportFull(file, kObjects, std::to_string(kMaxObjectsPerLoad) + " objects");
     return false;
 }
 
 bool Builder::RoomForAComponent(const std::string& file) {
     if (components_ < kMaxComponentsPerLoad) return true;
-    ReportFull(file, kMaxComponentsPerLoad, "components");
+    ReportFull(file, kComponents, std::to_string(kMaxComponentsPerLoad) + " components");
     return false;
 }
 
-void Builder::ReportFull(const std::string& file, int limit, const char* what) {
-    if (full_) return;
-    full_ = true;
+bool Builder::RoomForACopy(const PrefabData& data) {
+    if (values_ + data.values <= kMaxValuesPerLoad) {
+        values_ += data.values;
+        return true;
+    }
+    ReportFull(data.file, kValues, std::to_string(kMaxValuesPerLoad) + " JSON values");
+    return false;
+}
+
+void Builder::ReportFull(const std::string& file, Bound bound, const std::string& what) {
+    if (full_ & bound) return;
+    full_ |= bound;
     const std::string& top = loadFile.empty() ? file : loadFile;
-    Fault(top, top + ": more than " + std::to_string(limit) + " " + what +
-                   " with its blocks and prefab copies; the rest are skipped");
+    Fault(top, top + ": more than " + what + " with its blocks and prefab copies; the rest are skipped");
 }
 
 // ---- the one build path ----

@@ -21,6 +21,9 @@ constexpr int kMaxFaultsPerFile = 50;
 /// Objects one load builds: a scene with its blocks and every prefab copy inside, or one prefab copy.
 /// The town scenes build about 4,100.
 constexpr int kMaxObjectsPerLoad = 20000;
+/// JSON values one load reads from other files: each included block once per include, each prefab
+/// once per copy. It bounds what copies multiply (the town scenes read about 80,000).
+constexpr size_t kMaxValuesPerLoad = 1000000;
 /// Components one load adds, counted like its objects (the town scenes add about 5,200).
 constexpr int kMaxComponentsPerLoad = 50000;
 /// Components written on one object.
@@ -41,6 +44,7 @@ struct ParsedScene {
     nlohmann::json root;       ///< the whole document
     nlohmann::json settings;   ///< the "settings" member over those of its blocks (or null)
     std::vector<IncludedObjects> includes;  ///< blocks' objects, built before the scene's own
+    size_t includedValues = 0;              ///< JSON values of the blocks taken, once per include
 };
 
 /// Builds objects from scene and prefab data.

@@ -206,9 +206,8 @@ TEST_F(LoaderLimitsTest, HugeListsAndCountsStopAtABound) {
          "scenes/Huge.json: more than 20000 objects", (size_t)kMaxObjectsPerLoad},
         {"100,000 prefab copies", R"({"objects": )" + ListOf(100000, R"({"prefab": "stack"})") + "}",
          "scenes/Huge.json: more than 20000 objects", (size_t)kMaxObjectsPerLoad},
-        {"100,000 copies of 60 components", R"({"objects": )" + ListOf(100000, R"({"prefab": "convoy"})") + "}",
-         "scenes/Huge.json: more than 50000 components with its blocks and prefab copies; the rest are skipped",
-         (size_t)kMaxObjectsPerLoad},
+        {"900 copies of 60 components", R"({"objects": )" + ListOf(900, R"({"prefab": "convoy"})") + "}",
+         "scenes/Huge.json: more than 50000 components with its blocks and prefab copies; the rest are skipped", 900},
         {"100,000 components", R"({"objects": [{"name": "A", "components": )" + ListOf(100000, hauler) + "}]}",
          "scenes/Huge.json: A.components: 100000 entries, at most 64 on one object; the rest are skipped", 1},
         {"100,000 list entries", R"({"objects": [{"name": "A", "components": [{"type": "Hauler", "fields": {"Crates": )" +
@@ -236,6 +235,39 @@ TEST_F(LoaderLimitsTest, HugeListsAndCountsStopAtABound) {
             EXPECT_EQ(roots[0]->GetComponents<Hauler>().size(), std::string(c.what) == "100,000 components" ? 64u : 1u);
         DestroyAll();
     }
+}
+
+// What a prefab holds is read again for every copy, so copies draw on one budget of values per
+// load: a big prefab placed a hundred thousand times costs no more than the budget.
+TEST_F(LoaderLimitsTest, PrefabCopiesAndIncludesDrawOnOneBudgetOfValues) {
+    // 9,007 values: the object, its name, the component list, the component, its type, its fields,
+    // the list and its 9,000 numbers, which are no int, so each copy has one fault.
+    SceneLoader::DefinePrefab("heavy", R"({"name": "Heavy", "components": [{"type": "Hauler", "fields": {"Load": )" +
+                                           ListOf(9000, "7") + "}}]}");
+    const size_t copies = kMaxValuesPerLoad / 9007;
+    logs.Clear();
+    LoadSceneText(R"({"objects": )" + ListOf(100000, R"({"prefab": "heavy"})") + "}", "Heavy");
+    EXPECT_EQ(World::Get().objects().size(), copies);
+    EXPECT_EQ(SceneLoader::faultCount(), (int)copies + 1);
+    EXPECT_EQ(ErrorsContaining("scenes/Heavy.json: more than 1000000 JSON values with its blocks and prefab copies"), 1);
+    // A big value is cut short in the message rather than written out whole.
+    EXPECT_EQ(ErrorsContaining("prefabs/heavy.json: Heavy/Hauler.Load: expected int, found array [7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7"),
+              kMaxFaultsPerFile);
+    EXPECT_EQ(ErrorsContaining("prefabs/heavy.json: and " + std::to_string(copies - kMaxFaultsPerFile) + " more faults"), 1);
+    DestroyAll();
+
+    // A block taken many times counts each time: 9,005 values (the block, its list, the object, its
+    // name, its tag list and 9,000 numbers).
+    SceneLoader::DefineBlock("yard", R"({"objects": [{"name": "Lamp", "tag": )" + ListOf(9000, "1") + "}]}");
+    logs.Clear();
+    SceneLoader::ResetFaultCount();
+    auto parsed = SceneLoader::ParseSceneText("Yards", R"({"include": )" + ListOf(200, "\"yard\"") + "}");
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->includes.size(), kMaxValuesPerLoad / 9005);
+    EXPECT_LE(parsed->includedValues, kMaxValuesPerLoad);
+    EXPECT_EQ(ErrorsContaining("scenes/Yards.json.include: the blocks hold more than 1000000 JSON values; \"yard\" and the rest are skipped"), 1)
+        << logs.Dump();
+    EXPECT_EQ(SceneLoader::faultCount(), 1);
 }
 
 TEST_F(LoaderLimitsTest, ACompanionCountsOnTheSameObjectAsItsOwnTypeOrASubclass) {
