@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fresh-data", o.freshData, "Empty the data folder first (tests)");
     app.add_option("--log", o.logFile, "Also write the log to this file");
     app.add_flag("--hash", o.hash, "Print a digest of every object's transform and active flag at exit");
-    app.add_flag("--validate", o.validate, "Load every scene and prefab in content/ and report every fault");
+    app.add_flag("--validate", o.validate, "Load every scene, prefab and block, read every material and animator controller in content/, and report every fault");
     app.add_flag("--list-types", o.listTypes, "Print every component and record with its fields and methods as JSON");
     app.add_flag("--no-ads", o.noAds, "Run without an ad service");
     app.add_option("--screenshot", o.screenshots, "Write a PNG of the frame (repeatable, with --at)");

@@ -118,6 +118,9 @@ struct TypeInfo {
     const std::vector<FieldInfo>& fields() const;
     /// Methods, the base's first.
     const std::vector<MethodInfo>& methods() const;
+    /// Components this one cannot work without on its own object (a walker's NavAgent), the
+    /// base's first; the loader reports an object that lacks one.
+    const std::vector<const TypeInfo*>& companions() const;
     /// Field by name, searching bases; null when absent.
     const FieldInfo* FindField(std::string_view n) const;
     /// Method by name, searching bases; null when absent.
@@ -127,6 +130,7 @@ struct TypeInfo {
 
     mutable std::vector<FieldInfo> fields_;
     mutable std::vector<MethodInfo> methods_;
+    mutable std::vector<const TypeInfo*> companions_;
     mutable bool reflected_ = false;
 };
 
@@ -371,6 +375,14 @@ public:
     /// The unit of the field for designers ("kg", "s", "deg", "units/s").
     Reflector& unit(std::string u) {
         if (FieldInfo* f = last("unit")) f->unit = std::move(u);
+        return *this;
+    }
+    /// A component C that this one cannot work without on the same object (`r.needs<NavAgent>()`).
+    template <class C>
+    Reflector& needs() {
+        static_assert(std::is_base_of_v<Component, C>, "a companion is a component");
+        info_.companions_.push_back(&detail::MutableTypeInfo<C>());
+        lastField_ = SIZE_MAX;
         return *this;
     }
     /// A bindable method with no argument.

@@ -7,7 +7,8 @@
 #include "platform/Time.h"
 
 void SandboxWalker::Reflect(Reflector<SandboxWalker>& r) {
-    r.field("pointsRoot", &SandboxWalker::pointsRoot)
+    r.needs<NavAgent>()
+        .field("pointsRoot", &SandboxWalker::pointsRoot)
         .field("wanderCenter", &SandboxWalker::wanderCenter)
         .field("wanderRadius", &SandboxWalker::wanderRadius)
         .field("minTravel", &SandboxWalker::minTravel)

@@ -5,6 +5,7 @@
 
 #include "engine/Assets.h"
 #include "engine/animation/ControllerJson.h"
+#include "engine/core/Json.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
@@ -36,6 +37,13 @@ struct Reader {
     bool Fail(std::string msg) {
         error = c.name + ": " + std::move(msg);
         return false;
+    }
+
+    // Lists are looked up by name while they are read, so their length is held to a bound.
+    bool WithinLimit(const nlohmann::json& list, const std::string& what) {
+        if (list.size() <= kMaxControllerEntries) return true;
+        return Fail(what + " has " + std::to_string(list.size()) + " entries, at most " +
+                    std::to_string(kMaxControllerEntries));
     }
 
     bool Number(const nlohmann::json& obj, const char* key, float& out, const std::string& where) {
@@ -72,6 +80,7 @@ struct Reader {
 
     bool Parameters(const nlohmann::json& list) {
         if (!list.is_array()) return Fail("\"parameters\" must be an array");
+        if (!WithinLimit(list, "\"parameters\"")) return false;
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& p = list[i];
             std::string where = "parameter " + std::to_string(i);
@@ -109,6 +118,7 @@ struct Reader {
 
     bool States(const nlohmann::json& list) {
         if (!list.is_array() || list.empty()) return Fail("\"states\" must be a non-empty array");
+        if (!WithinLimit(list, "\"states\"")) return false;
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& s = list[i];
             std::string where = "state " + std::to_string(i);
@@ -172,6 +182,7 @@ struct Reader {
 
     bool Transitions(const nlohmann::json& list) {
         if (!list.is_array()) return Fail("\"transitions\" must be an array");
+        if (!WithinLimit(list, "\"transitions\"")) return false;
         std::vector<AnimatorTransition> any, own;
         for (size_t i = 0; i < list.size(); ++i) {
             const auto& t = list[i];
@@ -181,6 +192,7 @@ struct Reader {
             if (!StateRef(t, "from", tr.from, true, where) || !StateRef(t, "to", tr.to, false, where)) return false;
             if (t.contains("conditions")) {
                 if (!t["conditions"].is_array()) return Fail(where + ": \"conditions\" must be an array");
+                if (!WithinLimit(t["conditions"], where + ": \"conditions\"")) return false;
                 for (const auto& cj : t["conditions"]) {
                     AnimatorCondition cond;
                     if (!Condition(cj, cond, where)) return false;
@@ -252,12 +264,13 @@ std::shared_ptr<AnimatorController> ParseAnimatorController(const nlohmann::json
 
 std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_view jsonText, const std::string& name,
                                                                     std::string& error) {
-    nlohmann::json j = nlohmann::json::parse(jsonText, nullptr, false);
-    if (j.is_discarded()) {
-        error = name + ": not valid JSON";
+    std::string why;
+    auto j = ParseContentJson(jsonText, why);
+    if (!j) {
+        error = name + ": not valid JSON (" + why + ")";
         return nullptr;
     }
-    return ParseAnimatorController(j, name, error);
+    return ParseAnimatorController(*j, name, error);
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_view path) {
@@ -283,10 +296,5 @@ static const bool kAnimatorLoader =
             error = "cannot read " + path;
             return nullptr;
         }
-        nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-        if (j.is_discarded()) {
-            error = path + ": not valid JSON";
-            return nullptr;
-        }
-        return ParseAnimatorController(j, path, error);
+        return std::const_pointer_cast<AnimatorController>(AnimatorController::Parse(*text, path, error));
     });

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "engine/Assets.h"
@@ -24,7 +25,16 @@ struct FileData {
     std::string name;
     std::string file;
     json root;
+    size_t values = 0;  // JSON values in root, what one copy costs a load
 };
+
+// Values in a document, each array and object counted too.
+size_t CountValues(const json& v) {
+    size_t n = 1;
+    if (v.is_array() || v.is_object())
+        for (const json& e : v) n += CountValues(e);
+    return n;
+}
 using PrefabData = FileData;
 
 using FileCache = std::map<std::string, std::shared_ptr<const FileData>, std::less<>>;
@@ -39,9 +49,77 @@ FileCache& BlockCache() {
 
 std::shared_ptr<const PrefabData> LoadPrefabData(std::string_view name, bool reportMissing);
 
-void Fault(const std::string& msg) {
+// Faults per file in the current load or validation: the first kMaxFaultsPerFile of a file are
+// logged, the rest counted and summed up in one line when the outermost pass ends.
+struct FaultTally {
+    int passes = 0;
+    std::map<std::string, int> perFile;
+};
+FaultTally& Tally() {
+    static FaultTally t;
+    return t;
+}
+
+// One fault of file (the file whose text is at fault; msg names it too).
+void Fault(const std::string& file, const std::string& msg) {
     ++g_faults;
-    Debug::LogError(msg);
+    FaultTally& t = Tally();
+    if (t.passes == 0) {
+        Debug::LogError(msg);
+        return;
+    }
+    if (++t.perFile[file] <= kMaxFaultsPerFile) Debug::LogError(msg);
+}
+
+// Assets that failed in this run (or validation), by content folder, kind and value, with their
+// error; and the errors reported. A broken material that a hundred objects use, in one scene or
+// in prefab copies made later, is read and reported once.
+struct AssetFailures {
+    std::map<std::string, std::string> byValue;
+    std::set<std::string> reported;
+};
+AssetFailures& FailedAssets() {
+    static AssetFailures f;
+    return f;
+}
+
+// Every public entry of the loader runs as one pass; nested ones join the outermost.
+class FaultPass {
+public:
+    FaultPass() { ++Tally().passes; }
+    FaultPass(const FaultPass&) = delete;
+    FaultPass& operator=(const FaultPass&) = delete;
+    ~FaultPass() {
+        FaultTally& t = Tally();
+        if (--t.passes > 0) return;
+        for (const auto& [file, n] : t.perFile) {
+            if (n <= kMaxFaultsPerFile) continue;
+            const int more = n - kMaxFaultsPerFile;
+            Debug::LogError(file + ": and " + std::to_string(more) + " more fault" + (more == 1 ? "" : "s"));
+        }
+        t.perFile.clear();
+    }
+};
+
+// An asset for a field value; null with error set when it cannot be had. reportedBefore is set when
+// the same failure was reported already, so the caller stays silent.
+std::shared_ptr<void> LoadAssetOnce(const std::string& kind, const json& value, std::string& error,
+                                    bool& reportedBefore) {
+    reportedBefore = false;
+    if (!value.is_string()) return LoadAsset(kind, value, error);
+    AssetFailures& f = FailedAssets();
+    const std::string folder = Application::contentPath() + "\n" + kind + "\n";
+    const std::string key = folder + value.get<std::string>();
+    if (auto it = f.byValue.find(key); it != f.byValue.end()) {
+        error = it->second;
+    } else {
+        if (auto asset = LoadAsset(kind, value, error)) return asset;
+        if (error.empty()) error = "cannot load " + kind + " asset \"" + value.get<std::string>() + "\"";
+        f.byValue[key] = error;
+    }
+    // Two spellings of one file ("brick_red", "materials/brick_red.json") fail with one text.
+    reportedBefore = !f.reported.insert(folder + error).second;
+    return nullptr;
 }
 
 // Members a designer may write in each kind of entry; anything else is a misspelling.
@@ -62,10 +140,47 @@ bool Known(const std::string& key, Members known) {
 }
 
 // One fault per unknown member: "<where>: unknown member "positon"".
-void CheckMembers(const json& entry, const std::string& where, Members known, const char* hint = "") {
+void CheckMembers(const json& entry, const std::string& file, const std::string& where, Members known,
+                  const char* hint = "") {
     if (!entry.is_object()) return;
     for (auto it = entry.begin(); it != entry.end(); ++it)
-        if (!Known(it.key(), known)) Fault(where + ": unknown member \"" + it.key() + "\"" + hint);
+        if (!Known(it.key(), known)) Fault(file, where + ": unknown member \"" + it.key() + "\"" + hint);
+}
+
+// Appends v as JSON text until out holds limit characters; a long list or text is not written whole.
+void AppendBrief(const json& v, std::string& out, size_t limit) {
+    if (out.size() >= limit) return;
+    if (v.is_string()) {
+        out += json(v.get_ref<const std::string&>().substr(0, limit)).dump();
+    } else if (v.is_array() || v.is_object()) {
+        out += v.is_array() ? '[' : '{';
+        for (auto it = v.begin(); it != v.end() && out.size() < limit; ++it) {
+            if (it != v.begin()) out += ',';
+            if (v.is_object()) {
+                out += json(it.key()).dump();
+                out += ':';
+            }
+            AppendBrief(*it, out, limit);
+        }
+        out += v.is_array() ? ']' : '}';
+    } else {
+        out += v.dump();
+    }
+}
+
+// A value for a message: its JSON text, cut at 60 characters.
+std::string Brief(const json& v) {
+    constexpr size_t kShown = 60;
+    std::string out;
+    AppendBrief(v, out, kShown);
+    return out.substr(0, kShown);
+}
+
+// "12 entries, at most 10" when a list is longer than its bound.
+bool TooLong(size_t size, size_t limit, std::string& why) {
+    if (size <= limit) return false;
+    why = std::to_string(size) + " entries, at most " + std::to_string(limit);
+    return true;
 }
 
 // Ids are local to one file (a scene with its blocks, or one prefab instance).
@@ -77,6 +192,14 @@ struct PendingFields {
     Component* component;
     const json* fields;
     Scope* scope;
+    std::string file;   // the file the fields are written in
+    std::string where;  // "file: object path/Type"
+};
+
+// A component the file adds, checked for its companions once every object is built.
+struct AddedComponent {
+    Component* component;
+    std::string file;
     std::string where;  // "file: object path/Type"
 };
 
@@ -87,23 +210,42 @@ struct PendingActive {
 
 class Builder {
 public:
+    std::string loadFile;  // the scene or prefab this load is for, named when it builds too much
     GameObject* BuildNode(const json& node, Transform* parent, Scope& scope, const std::string& parentPath,
                           const std::string& file, int depth);
     GameObject* BuildPrefab(const PrefabData& data, Transform* parent, int depth);
     void ResolveAll();
+    // Reports each added component whose companions are missing from its object.
+    void CheckCompanions();
     void ApplyActive() {
         for (auto it = actives_.rbegin(); it != actives_.rend(); ++it) it->go->SetActive(it->active);
     }
 
 private:
-    void ApplyTransform(GameObject* go, const json& node, const std::string& where);
-    void AddComponents(GameObject* go, const json& list, Scope& scope, const std::string& where);
-    void ApplyOverrides(GameObject* root, const json& overrides, Scope& scope, const std::string& where);
+    void ApplyTransform(GameObject* go, const json& node, const std::string& file, const std::string& where);
+    void AddComponents(GameObject* go, const json& list, Scope& scope, const std::string& file,
+                       const std::string& where);
+    void ApplyOverrides(GameObject* root, const json& overrides, Scope& scope, const std::string& file,
+                        const std::string& where);
     void BuildChildren(const json& node, GameObject* go, Scope& scope, const std::string& path,
                        const std::string& where, const std::string& file, int depth);
+    // False (reported once) when this load has built as many objects, or added as many components,
+    // as it may.
+    bool RoomForAnObject(const std::string& file);
+    bool RoomForAComponent(const std::string& file);
+    // False (reported once) when a copy of this prefab would take the load past its values.
+    bool RoomForACopy(const PrefabData& data);
+    // One fault per bound, naming the file the load is for, when a bound of the whole load is reached.
+    enum Bound { kObjects = 1, kComponents = 2, kValues = 4 };
+    void ReportFull(const std::string& file, Bound bound, const std::string& what);
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<PendingFields> pending_;
     std::vector<PendingActive> actives_;
+    std::vector<AddedComponent> added_;
+    int objects_ = 0;
+    int components_ = 0;
+    size_t values_ = 0;
+    int full_ = 0;  // the bounds reached, reported once each
 };
 
 bool ReadVec(const json& v, float* out, size_t n) {
@@ -257,7 +399,8 @@ bool ReadInt(const json& v, int& out) {
 
 class ValueReader {
 public:
-    ValueReader(Scope& scope, std::string where) : scope_(scope), where_(std::move(where)) {}
+    ValueReader(Scope& scope, std::string file, std::string where)
+        : scope_(scope), file_(std::move(file)), where_(std::move(where)) {}
 
     // A designer value for one field: refused when out of its range, stored through its setter if it has one.
     void ReadField(const FieldInfo& f, void* owner, const json& v, const std::string& path) {
@@ -270,9 +413,9 @@ public:
         if (!f.assign) return Read(*f.type, f.Get(owner), v, path);
         // Read into a copy so that a value with a fault never reaches the setter.
         std::shared_ptr<void> value = f.type->duplicate(f.Get(owner));
-        int before = g_faults;
+        int before = g_faults, skippedBefore = skipped_;
         Read(*f.type, value.get(), v, path);
-        if (g_faults == before) f.Set(owner, value.get());
+        if (g_faults == before && skipped_ == skippedBefore) f.Set(owner, value.get());
     }
 
     void Read(const TypeDesc& d, void* p, const json& v, const std::string& field) {
@@ -379,13 +522,19 @@ public:
             case ValueKind::Asset: {
                 if (v.is_null()) return;
                 std::string err;
-                auto asset = LoadAsset(d.assetKind, v, err);
+                bool reportedBefore = false;
+                auto asset = LoadAssetOnce(d.assetKind, v, err, reportedBefore);
+                if (!asset && reportedBefore) {
+                    ++skipped_;  // left at its default, as at the first use that reported it
+                    return;
+                }
                 if (!asset) return Error(field, err.empty() ? "cannot load " + d.assetKind + " asset" : err);
                 d.assetSet(p, asset);
                 return;
             }
             case ValueKind::Array: {
                 if (!v.is_array()) return Wrong(field, d.name, v);
+                if (std::string why; TooLong(v.size(), kMaxListEntries, why)) return Error(field, why);
                 d.arrayResize(p, v.size());
                 for (size_t i = 0; i < v.size(); ++i)
                     Read(*d.element, d.arrayAt(p, i), v[i], field + "[" + std::to_string(i) + "]");
@@ -405,6 +554,7 @@ public:
             }
             case ValueKind::Event: {
                 if (!v.is_array()) return Wrong(field, "list of {target, method, arg}", v);
+                if (std::string why; TooLong(v.size(), kMaxListEntries, why)) return Error(field, why);
                 auto* ev = static_cast<UIEvent*>(p);
                 ev->calls.clear();
                 for (size_t i = 0; i < v.size(); ++i) {
@@ -436,14 +586,14 @@ private:
         auto a = c.find("arg");
         if (a == c.end()) return true;
         if (!ToArg(*a, call.arg)) {
-            Error(f + ".arg", "an argument is a bool, number or text, found " + a->dump().substr(0, 60));
+            Error(f + ".arg", "an argument is a bool, number or text, found " + Brief(*a));
             return false;
         }
         for (int kind : kinds) {
             if (ArgFits(kind, *a, call.arg)) continue;
-            Error(f + ".arg", kind == 0 ? "\"" + call.method + "\" takes no argument, found " + a->dump()
+            Error(f + ".arg", kind == 0 ? "\"" + call.method + "\" takes no argument, found " + Brief(*a)
                                         : "\"" + call.method + "\" takes " + (kind == 2 ? "an " : "a ") +
-                                              detail::ArgKindName(kind) + ", found " + a->dump().substr(0, 60));
+                                              detail::ArgKindName(kind) + ", found " + Brief(*a));
             return false;
         }
         return true;
@@ -517,11 +667,13 @@ private:
         return rt.object;
     }
     void Wrong(const std::string& field, const std::string& expected, const json& v) {
-        Error(field, "expected " + expected + ", found " + std::string(v.type_name()) + " " + v.dump().substr(0, 60));
+        Error(field, "expected " + expected + ", found " + std::string(v.type_name()) + " " + Brief(v));
     }
-    void Error(const std::string& field, const std::string& msg) { Fault(where_ + "." + field + ": " + msg); }
+    void Error(const std::string& field, const std::string& msg) { Fault(file_, where_ + "." + field + ": " + msg); }
     Scope& scope_;
+    std::string file_;
     std::string where_;
+    int skipped_ = 0;  // values refused without a fault of their own
 };
 
 // ---- prefab and block files ----
@@ -530,33 +682,37 @@ private:
 // reportMissing is false when the caller reports a missing file with its own context.
 std::shared_ptr<const FileData> LoadFileData(FileCache& cache, const char* folder, const char* kind,
                                              std::string_view name, bool reportMissing) {
+    // A file that did not parse is cached as null: reported once, however many objects use it.
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
     std::string n(name);
+    const std::string rel = std::string(folder) + "/" + n + ".json";
     if (n.empty() || n.find("..") != std::string::npos || n.find('\\') != std::string::npos) {
-        Fault(std::string("Invalid ") + kind + " name \"" + n + "\"");
+        Fault(rel, std::string("Invalid ") + kind + " name \"" + n + "\"");
         return nullptr;
     }
-    auto path = Resources::ResolvePath(std::string(folder) + "/" + n + ".json");
+    auto path = Resources::ResolvePath(rel);
     if (!path) {
-        Fault(std::string("Invalid ") + kind + " name \"" + n + "\"");
+        Fault(rel, std::string("Invalid ") + kind + " name \"" + n + "\"");
         return nullptr;
     }
     auto text = ReadTextFile(*path);
     if (!text) {
-        if (reportMissing) Fault(std::string("Missing ") + kind + " \"" + n + "\" (" + *path + ")");
+        if (reportMissing) Fault(*path, std::string("Missing ") + kind + " \"" + n + "\" (" + *path + ")");
         return nullptr;
     }
     std::string err;
-    auto doc = ParseJsonLimited(*text, err);
+    auto doc = ParseContentJson(*text, err);
     if (!doc || !doc->is_object()) {
-        Fault(*path + ": " + (doc ? std::string("a ") + kind + " is one object" : err));
+        Fault(*path, *path + ": " + (doc ? std::string("a ") + kind + " is one object" : err));
+        cache[n] = nullptr;
         return nullptr;
     }
     auto data = std::make_shared<FileData>();
     data->name = n;
     data->file = *path;
     data->root = std::move(*doc);
+    data->values = CountValues(data->root);
     cache[n] = data;
     return data;
 }
@@ -567,16 +723,18 @@ std::shared_ptr<const PrefabData> LoadPrefabData(std::string_view name, bool rep
 
 void DefineFile(FileCache& cache, const char* folder, const char* kind, const std::string& name,
                 const std::string& text) {
+    const std::string file = std::string(folder) + "/" + name + ".json";
     std::string err;
-    auto doc = ParseJsonLimited(text, err);
+    auto doc = ParseContentJson(text, err);
     if (!doc || !doc->is_object()) {
-        Fault(std::string(kind) + " " + name + ": " + (doc ? std::string("a ") + kind + " is one object" : err));
+        Fault(file, std::string(kind) + " " + name + ": " + (doc ? std::string("a ") + kind + " is one object" : err));
         return;
     }
     auto data = std::make_shared<FileData>();
     data->name = name;
-    data->file = std::string(folder) + "/" + name + ".json";
+    data->file = file;
     data->root = std::move(*doc);
+    data->values = CountValues(data->root);
     cache[name] = data;
 }
 
@@ -603,29 +761,37 @@ void TakeDocument(const json& doc, const std::string& file, std::vector<std::str
         std::vector<std::string> names;
         if (inc->is_string()) {
             names.push_back(inc->get<std::string>());
+        } else if (std::string why; inc->is_array() && TooLong(inc->size(), kMaxListEntries, why)) {
+            Fault(file, file + ".include: " + why);
         } else if (inc->is_array()) {
             for (size_t i = 0; i < inc->size(); ++i) {
                 if ((*inc)[i].is_string())
                     names.push_back((*inc)[i].get<std::string>());
                 else
-                    Fault(file + ".include[" + std::to_string(i) + "]: expected a block name");
+                    Fault(file, file + ".include[" + std::to_string(i) + "]: expected a block name");
             }
         } else {
-            Fault(file + ".include: expected a block name or a list of them");
+            Fault(file, file + ".include: expected a block name or a list of them");
         }
         for (const std::string& name : names) {
             if (std::find(chain.begin(), chain.end(), name) != chain.end()) {
                 std::string path;
                 for (const std::string& c : chain) path += c + " > ";
-                Fault(file + ".include: block \"" + name + "\" includes itself (" + path + name + ")");
+                Fault(file, file + ".include: block \"" + name + "\" includes itself (" + path + name + ")");
                 continue;
             }
             auto block = LoadFileData(BlockCache(), "blocks", "block", name, false);
             if (!block) {
-                Fault(file + ".include: missing block \"" + name + "\" (content/blocks/" + name + ".json)");
+                Fault(file, file + ".include: missing block \"" + name + "\" (content/blocks/" + name + ".json)");
                 continue;
             }
-            CheckMembers(block->root, block->file, kBlockMembers);
+            if (out.includedValues + block->values > kMaxValuesPerLoad) {
+                Fault(file, file + ".include: the blocks hold more than " + std::to_string(kMaxValuesPerLoad) +
+                                " JSON values; \"" + name + "\" and the rest are skipped");
+                break;
+            }
+            out.includedValues += block->values;
+            CheckMembers(block->root, block->file, block->file, kBlockMembers);
             chain.push_back(name);
             TakeDocument(block->root, block->file, chain, out, settings);
             chain.pop_back();
@@ -639,7 +805,7 @@ void TakeDocument(const json& doc, const std::string& file, std::vector<std::str
         if (s->is_object())
             MergeSettings(settings, *s);
         else if (!s->is_null())
-            Fault(file + ".settings: expected an object");
+            Fault(file, file + ".settings: expected an object");
     }
 }
 
@@ -649,7 +815,7 @@ std::shared_ptr<ParsedScene> ParseDocument(const std::string& name, const std::s
     s->name = name;
     s->file = file;
     s->root = std::move(doc);
-    CheckMembers(s->root, file, members);
+    CheckMembers(s->root, file, file, members);
     TakeDocument(s->root, file, chain, *s, s->settings);
     return s;
 }
@@ -661,14 +827,14 @@ void PlaceRoot(GameObject* go, const Vector3* position, const Quaternion* rotati
     if (rotation) go->transform()->SetRotation(*rotation);
 }
 
-void Builder::ApplyTransform(GameObject* go, const json& node, const std::string& where) {
+void Builder::ApplyTransform(GameObject* go, const json& node, const std::string& file, const std::string& where) {
     Transform* t = go->transform();
     float f[4];
     if (auto it = node.find("position"); it != node.end()) {
         if (ReadVec(*it, f, 3))
             t->SetLocalPosition({f[0], f[1], f[2]});
         else
-            Fault(where + ".position: expected [x, y, z]");
+            Fault(file, where + ".position: expected [x, y, z]");
     }
     if (auto it = node.find("rotation"); it != node.end()) {
         if (it->is_array() && it->size() == 3 && ReadVec(*it, f, 3))
@@ -676,7 +842,7 @@ void Builder::ApplyTransform(GameObject* go, const json& node, const std::string
         else if (ReadVec(*it, f, 4))
             t->SetLocalRotation(Quaternion{f[0], f[1], f[2], f[3]}.normalized());
         else
-            Fault(where + ".rotation: expected Euler degrees [x, y, z]");
+            Fault(file, where + ".rotation: expected Euler degrees [x, y, z]");
     }
     if (auto it = node.find("scale"); it != node.end()) {
         if (it->is_number())
@@ -684,43 +850,50 @@ void Builder::ApplyTransform(GameObject* go, const json& node, const std::string
         else if (ReadVec(*it, f, 3))
             t->SetLocalScale({f[0], f[1], f[2]});
         else
-            Fault(where + ".scale: expected [x, y, z]");
+            Fault(file, where + ".scale: expected [x, y, z]");
     }
     if (auto it = node.find("tag"); it != node.end()) {
         if (it->is_string())
             go->SetTag(it->get<std::string>());
         else
-            Fault(where + ".tag: expected a text");
+            Fault(file, where + ".tag: expected a text");
     }
     if (auto it = node.find("layer"); it != node.end()) {
         int layer = -1;
         if (it->is_number_integer() && ReadInt(*it, layer) && layer >= 0 && layer <= 31)
             go->SetLayer(layer);
         else
-            Fault(where + ".layer: expected an integer 0..31");
+            Fault(file, where + ".layer: expected an integer 0..31");
     }
     if (auto it = node.find("name"); it != node.end()) {
         if (it->is_string())
             go->SetName(it->get<std::string>());
         else
-            Fault(where + ".name: expected a text");
+            Fault(file, where + ".name: expected a text");
     }
     if (auto it = node.find("active"); it != node.end()) {
         if (it->is_boolean())
             actives_.push_back({go, it->get<bool>()});
         else
-            Fault(where + ".active: expected true or false");
+            Fault(file, where + ".active: expected true or false");
     }
 }
 
-void Builder::AddComponents(GameObject* go, const json& list, Scope& scope, const std::string& where) {
+void Builder::AddComponents(GameObject* go, const json& list, Scope& scope, const std::string& file,
+                            const std::string& where) {
     if (!list.is_array()) {
-        Fault(where + ".components: expected a list");
+        Fault(file, where + ".components: expected a list");
         return;
     }
-    for (const json& c : list) {
+    size_t count = list.size();
+    if (std::string why; TooLong(count, kMaxComponentsPerObject, why)) {
+        Fault(file, where + ".components: " + why + " on one object; the rest are skipped");
+        count = kMaxComponentsPerObject;
+    }
+    for (size_t i = 0; i < count && RoomForAComponent(file); ++i) {
+        const json& c = list[i];
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-            Fault(where + ".components: each component needs a \"type\"");
+            Fault(file, where + ".components: each component needs a \"type\"");
             continue;
         }
         std::string type = c["type"].get<std::string>();
@@ -730,55 +903,62 @@ void Builder::AddComponents(GameObject* go, const json& list, Scope& scope, cons
         } else {
             const TypeInfo* info = TypeRegistry::Find(type);
             if (!info || !info->isComponent || !info->create) {
-                Fault(where + ": unknown component type \"" + type + "\"");
+                Fault(file, where + ": unknown component type \"" + type + "\"");
                 continue;
             }
             comp = go->AddComponent(type);
             if (!comp) continue;
+            ++components_;
         }
         if (auto e = c.find("enabled"); e != c.end()) {
             auto* b = dynamic_cast<Behaviour*>(comp);
             if (!e->is_boolean() || !b)
-                Fault(where + "/" + type + ".enabled: expected true or false on a behaviour");
+                Fault(file, where + "/" + type + ".enabled: expected true or false on a behaviour");
             else
                 b->SetEnabled(e->get<bool>());
         }
         if (auto f = c.find("fields"); f != c.end()) {
             if (!f->is_object())
-                Fault(where + "/" + type + ".fields: expected an object");
+                Fault(file, where + "/" + type + ".fields: expected an object");
             else
-                pending_.push_back({comp, &*f, &scope, where + "/" + type});
+                pending_.push_back({comp, &*f, &scope, file, where + "/" + type});
         }
-        CheckMembers(c, where + "/" + type, kComponentMembers, " (fields go under \"fields\")");
+        added_.push_back({comp, file, where + "/" + type});
+        CheckMembers(c, file, where + "/" + type, kComponentMembers, " (fields go under \"fields\")");
     }
 }
 
-void Builder::ApplyOverrides(GameObject* root, const json& overrides, Scope& scope, const std::string& where) {
+void Builder::ApplyOverrides(GameObject* root, const json& overrides, Scope& scope, const std::string& file,
+                             const std::string& where) {
     if (!overrides.is_object()) {
-        Fault(where + ".overrides: expected an object of child paths");
+        Fault(file, where + ".overrides: expected an object of child paths");
+        return;
+    }
+    if (std::string why; TooLong(overrides.size(), kMaxListEntries, why)) {
+        Fault(file, where + ".overrides: " + why);
         return;
     }
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
         Transform* t = it.key().empty() ? root->transform() : root->transform()->Find(it.key());
         if (!t) {
-            Fault(where + ".overrides: no child \"" + it.key() + "\" in the prefab");
+            Fault(file, where + ".overrides: no child \"" + it.key() + "\" in the prefab");
             continue;
         }
         if (!it.value().is_object()) {
-            Fault(where + ".overrides[\"" + it.key() + "\"]: expected {\"Type\": {fields}}");
+            Fault(file, where + ".overrides[\"" + it.key() + "\"]: expected {\"Type\": {fields}}");
             continue;
         }
         for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
             Component* c = t->gameObject()->GetComponent(ct.key());
             if (!c) {
-                Fault(where + ".overrides[\"" + it.key() + "\"]: the prefab object has no " + ct.key());
+                Fault(file, where + ".overrides[\"" + it.key() + "\"]: the prefab object has no " + ct.key());
                 continue;
             }
             if (!ct.value().is_object()) {
-                Fault(where + ".overrides[\"" + it.key() + "\"]." + ct.key() + ": expected an object of fields");
+                Fault(file, where + ".overrides[\"" + it.key() + "\"]." + ct.key() + ": expected an object of fields");
                 continue;
             }
-            pending_.push_back({c, &ct.value(), &scope, where + ">" + it.key() + "/" + ct.key()});
+            pending_.push_back({c, &ct.value(), &scope, file, where + ">" + it.key() + "/" + ct.key()});
         }
     }
 }
@@ -788,7 +968,7 @@ void Builder::BuildChildren(const json& node, GameObject* go, Scope& scope, cons
     auto ch = node.find("children");
     if (ch == node.end()) return;
     if (!ch->is_array()) {
-        Fault(where + ".children: expected a list");
+        Fault(file, where + ".children: expected a list");
         return;
     }
     for (const json& k : *ch) BuildNode(k, go->transform(), scope, path, file, depth + 1);
@@ -796,6 +976,7 @@ void Builder::BuildChildren(const json& node, GameObject* go, Scope& scope, cons
 
 // A prefab's own objects, with their own ids: references inside point into this copy.
 GameObject* Builder::BuildPrefab(const PrefabData& data, Transform* parent, int depth) {
+    if (!RoomForACopy(data)) return nullptr;
     scopes_.push_back(std::make_unique<Scope>());
     GameObject* go = BuildNode(data.root, parent, *scopes_.back(), "", data.file, depth);
     if (go && !data.root.contains("name")) go->SetName(data.name);
@@ -805,13 +986,14 @@ GameObject* Builder::BuildPrefab(const PrefabData& data, Transform* parent, int 
 GameObject* Builder::BuildNode(const json& node, Transform* parent, Scope& scope, const std::string& parentPath,
                                const std::string& file, int depth) {
     if (!node.is_object()) {
-        Fault(file + ": " + parentPath + ": an object entry must be a JSON object");
+        Fault(file, file + ": " + parentPath + ": an object entry must be a JSON object");
         return nullptr;
     }
     if (depth > 48) {
-        Fault(file + ": " + parentPath + ": objects nested too deeply (or a prefab includes itself)");
+        Fault(file, file + ": " + parentPath + ": objects nested too deeply (or a prefab includes itself)");
         return nullptr;
     }
+    if (!RoomForAnObject(file)) return nullptr;
     auto nameIt = node.find("name");
     std::string name = nameIt != node.end() && nameIt->is_string() ? nameIt->get<std::string>() : std::string();
     GameObject* go = nullptr;
@@ -823,31 +1005,32 @@ GameObject* Builder::BuildNode(const json& node, Transform* parent, Scope& scope
         path = parentPath.empty() ? shown : parentPath + "/" + shown;
         auto data = pname.empty() ? nullptr : LoadPrefabData(pname, false);
         if (!data) {
-            Fault(file + ": " + path + ": missing prefab \"" + pname + "\"");
+            Fault(file, file + ": " + path + ": missing prefab \"" + pname + "\"");
             return nullptr;
         }
         go = BuildPrefab(*data, parent, depth + 1);
         if (!go) return nullptr;
         std::string where = file + ": " + path;
-        CheckMembers(node, where, kInstanceMembers);
-        ApplyTransform(go, node, where);
-        if (auto o = node.find("overrides"); o != node.end()) ApplyOverrides(go, *o, scope, where);
-        if (auto c = node.find("components"); c != node.end()) AddComponents(go, *c, scope, where);
+        CheckMembers(node, file, where, kInstanceMembers);
+        ApplyTransform(go, node, file, where);
+        if (auto o = node.find("overrides"); o != node.end()) ApplyOverrides(go, *o, scope, file, where);
+        if (auto c = node.find("components"); c != node.end()) AddComponents(go, *c, scope, file, where);
         BuildChildren(node, go, scope, path, where, file, depth);
     } else {
         go = GameObject::Create(name.empty() ? "GameObject" : name, parent);
+        ++objects_;
         path = parentPath.empty() ? go->name() : parentPath + "/" + go->name();
         std::string where = file + ": " + path;
-        CheckMembers(node, where, kObjectMembers);
-        ApplyTransform(go, node, where);
-        if (auto c = node.find("components"); c != node.end()) AddComponents(go, *c, scope, where);
+        CheckMembers(node, file, where, kObjectMembers);
+        ApplyTransform(go, node, file, where);
+        if (auto c = node.find("components"); c != node.end()) AddComponents(go, *c, scope, file, where);
         BuildChildren(node, go, scope, path, where, file, depth);
     }
     if (auto id = node.find("id"); id != node.end()) {
         if (!id->is_string() || id->get<std::string>().empty()) {
-            Fault(file + ": " + path + ": an id is a non-empty text");
+            Fault(file, file + ": " + path + ": an id is a non-empty text");
         } else if (!scope.ids.emplace(id->get<std::string>(), go).second) {
-            Fault(file + ": " + path + ": duplicate id \"" + id->get<std::string>() + "\"");
+            Fault(file, file + ": " + path + ": duplicate id \"" + id->get<std::string>() + "\"");
         }
     }
     return go;
@@ -857,16 +1040,63 @@ void Builder::ResolveAll() {
     for (auto& p : pending_) {
         const TypeInfo* info = p.component->typeInfo();
         if (!info) continue;
-        ValueReader reader(*p.scope, p.where);
+        ValueReader reader(*p.scope, p.file, p.where);
         for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
             const FieldInfo* f = info->FindField(it.key());
             if (!f) {
-                Fault(p.where + "." + it.key() + ": unknown field of " + info->name);
+                Fault(p.file, p.where + "." + it.key() + ": unknown field of " + info->name);
                 continue;
             }
             reader.ReadField(*f, static_cast<Component*>(p.component), it.value(), it.key());
         }
     }
+}
+
+// A companion counts when the object has a component of that type or one derived from it.
+bool HasComponentOf(GameObject* go, const TypeInfo* type) {
+    if (type == detail::TypeInfoFor<Transform>()) return true;
+    for (auto& c : go->components())
+        if (c->typeInfo() && c->typeInfo()->IsA(type)) return true;
+    return false;
+}
+
+void Builder::CheckCompanions() {
+    for (const AddedComponent& a : added_) {
+        const TypeInfo* info = a.component->typeInfo();
+        if (!info) continue;
+        GameObject* go = a.component->gameObject();
+        for (const TypeInfo* needed : info->companions())
+            if (!HasComponentOf(go, needed))
+                Fault(a.file, a.where + ": needs a " + needed->name + " on the same object");
+    }
+}
+
+bool Builder::RoomForAnObject(const std::string& file) {
+    if (objects_ < kMaxObjectsPerLoad) return true;
+    ReportFull(file, kObjects, std::to_string(kMaxObjectsPerLoad) + " objects");
+    return false;
+}
+
+bool Builder::RoomForAComponent(const std::string& file) {
+    if (components_ < kMaxComponentsPerLoad) return true;
+    ReportFull(file, kComponents, std::to_string(kMaxComponentsPerLoad) + " components");
+    return false;
+}
+
+bool Builder::RoomForACopy(const PrefabData& data) {
+    if (values_ + data.values <= kMaxValuesPerLoad) {
+        values_ += data.values;
+        return true;
+    }
+    ReportFull(data.file, kValues, std::to_string(kMaxValuesPerLoad) + " JSON values");
+    return false;
+}
+
+void Builder::ReportFull(const std::string& file, Bound bound, const std::string& what) {
+    if (full_ & bound) return;
+    full_ |= bound;
+    const std::string& top = loadFile.empty() ? file : loadFile;
+    Fault(top, top + ": more than " + what + " with its blocks and prefab copies; the rest are skipped");
 }
 
 // ---- the one build path ----
@@ -883,6 +1113,7 @@ public:
 
     // A scene's objects: those of its blocks first, then its own; all share the scene's ids.
     void Scene(const ParsedScene& scene) {
+        if (builder_.loadFile.empty()) builder_.loadFile = scene.file;
         for (const IncludedObjects& part : scene.includes) Objects(part.objects, part.file);
         auto it = scene.root.find("objects");
         if (it != scene.root.end()) Objects(*it, scene.file);
@@ -890,6 +1121,7 @@ public:
     // A prefab copy, placed at a world pose when one is given.
     GameObject* PrefabCopy(const PrefabData& data, Transform* parent, const Vector3* position,
                            const Quaternion* rotation) {
+        if (builder_.loadFile.empty()) builder_.loadFile = data.file;
         GameObject* go = builder_.BuildPrefab(data, parent, 0);
         if (!go) return nullptr;
         PlaceRoot(go, position, rotation);
@@ -898,6 +1130,7 @@ public:
     }
     std::vector<GameObject*> Finish() {
         builder_.ResolveAll();
+        builder_.CheckCompanions();
         builder_.ApplyActive();
         World& w = World::Get();
         if (then_ == Then::Wake) {
@@ -915,7 +1148,7 @@ private:
     void Objects(const json& list, const std::string& file) {
         if (list.is_null()) return;
         if (!list.is_array()) {
-            Fault(file + ": \"objects\" must be a list");
+            Fault(file, file + ": \"objects\" must be a list");
             return;
         }
         for (const json& node : list)
@@ -1126,6 +1359,11 @@ json DescribeType(const TypeInfo& t, void* owner, std::map<std::string, const Ty
         fields[f.name] = d;
     }
     out["fields"] = fields;
+    if (!t.companions().empty()) {
+        json needs = json::array();
+        for (const TypeInfo* c : t.companions()) needs.push_back(c->name);
+        out["needs"] = needs;
+    }
     json methods = json::object();
     for (const MethodInfo& m : t.methods()) methods[m.name] = {{"arg", detail::ArgKindName(m.argKind)}};
     out["methods"] = methods;
@@ -1141,6 +1379,7 @@ const std::string& Prefab::name() const {
 }
 
 Prefab Prefab::Load(std::string_view name) {
+    FaultPass pass;
     auto d = LoadPrefabData(name, true);
     return d ? Prefab(std::static_pointer_cast<const void>(d)) : Prefab();
 }
@@ -1148,9 +1387,9 @@ Prefab Prefab::Load(std::string_view name) {
 namespace {
 std::shared_ptr<ParsedScene> ParseScene(const std::string& name, const std::string& file, const std::string& text) {
     std::string err;
-    auto doc = ParseJsonLimited(text, err);
+    auto doc = ParseContentJson(text, err);
     if (!doc || !doc->is_object()) {
-        Fault("scene " + name + ": " + (doc ? std::string("a scene file is one JSON object") : err));
+        Fault(file, file + ": " + (doc ? std::string("a scene file is one JSON object") : err));
         return nullptr;
     }
     return ParseDocument(name, file, std::move(*doc), kSceneMembers, {});
@@ -1158,21 +1397,24 @@ std::shared_ptr<ParsedScene> ParseScene(const std::string& name, const std::stri
 }  // namespace
 
 std::shared_ptr<ParsedScene> SceneLoader::ParseSceneText(const std::string& name, const std::string& text) {
+    FaultPass pass;
     return ParseScene(name, "scenes/" + name + ".json", text);
 }
 
 std::shared_ptr<ParsedScene> SceneLoader::ParseScenePath(const std::string& path) {
+    FaultPass pass;
     auto text = ReadTextFile(path);
     if (!text) {
-        Fault("Cannot read scene file " + path);
+        Fault(path, "Cannot read scene file " + path);
         return nullptr;
     }
     return ParseScene(std::filesystem::path(path).stem().string(), path, *text);
 }
 
 std::shared_ptr<ParsedScene> SceneLoader::ParseSceneFile(const std::string& name) {
+    FaultPass pass;
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
-        Fault("Invalid scene name \"" + name + "\"");
+        Fault("scenes/" + name + ".json", "Invalid scene name \"" + name + "\"");
         return nullptr;
     }
     auto path = Resources::ResolvePath("scenes/" + name + ".json");
@@ -1183,6 +1425,7 @@ std::shared_ptr<ParsedScene> SceneLoader::ParseSceneFile(const std::string& name
 }
 
 std::vector<GameObject*> SceneLoader::Instantiate(const ParsedScene& scene) {
+    FaultPass pass;
     Load load(Load::Then::Wake);
     load.Scene(scene);
     return load.Finish();
@@ -1194,6 +1437,7 @@ GameObject* SceneLoader::InstantiatePrefab(const Prefab& prefab, Transform* pare
         Debug::LogError("Instantiate: the prefab is empty");
         return nullptr;
     }
+    FaultPass pass;
     Load load(Load::Then::Wake);
     GameObject* go = load.PrefabCopy(*std::static_pointer_cast<const PrefabData>(prefab.data()), parent, position,
                                      rotation);
@@ -1232,27 +1476,36 @@ GameObject* SceneLoader::Clone(GameObject* original, Transform* parent, const Ve
 }
 
 void SceneLoader::DefinePrefab(const std::string& name, const std::string& text) {
+    FaultPass pass;
     DefineFile(PrefabCache(), "prefabs", "prefab", name, text);
 }
 
 void SceneLoader::DefineBlock(const std::string& name, const std::string& text) {
+    FaultPass pass;
     DefineFile(BlockCache(), "blocks", "block", name, text);
 }
 
 void SceneLoader::ClearCache() {
     PrefabCache().clear();
     BlockCache().clear();
+    FailedAssets() = {};
 }
 int SceneLoader::faultCount() { return g_faults; }
 void SceneLoader::ResetFaultCount() { g_faults = 0; }
 
 int SceneLoader::ValidateAll() {
     namespace fs = std::filesystem;
-    int before = g_faults;
+    FaultPass pass;
+    const int before = g_faults;
+    // Each broken asset and file is reported once in a validation, however many objects use it.
+    FailedAssets() = {};
+    for (FileCache* cache : {&PrefabCache(), &BlockCache()})
+        std::erase_if(*cache, [](const auto& entry) { return entry.second == nullptr; });
     auto scene = [](const std::string& name) {
+        const int faultsBefore = g_faults;
         auto s = ParseSceneFile(name);
         if (!s) {
-            Fault("scenes/" + name + ".json: cannot be read");
+            if (g_faults == faultsBefore) Fault("scenes/" + name + ".json", "scenes/" + name + ".json: cannot be read");
             return;
         }
         Load load(Load::Then::TearDown);
@@ -1279,8 +1532,17 @@ int SceneLoader::ValidateAll() {
         load.Finish();
         for (const std::string& p : World::CheckSceneSettings(s->settings)) Fault(data->file + ": " + p);
     };
+    // Materials and animator controllers are read whether or not anything uses them yet; one a
+    // scene uses was already reported there, with the object that uses it.
+    auto asset = [](const char* kind, const std::string& rel) {
+        std::string err;
+        bool reportedBefore = false;
+        if (LoadAssetOnce(kind, json(rel), err, reportedBefore) || reportedBefore) return;
+        const std::string file = Resources::ResolvePath(rel).value_or(rel);
+        Fault(file, file + ": " + err);
+    };
     const std::string& content = Application::contentPath();
-    for (const char* sub : {"scenes", "prefabs", "blocks"}) {
+    for (const std::string sub : {"scenes", "prefabs", "blocks", "materials", "animators"}) {
         fs::path dir = fs::path(content) / sub;
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) continue;
@@ -1289,9 +1551,11 @@ int SceneLoader::ValidateAll() {
             if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
         std::sort(names.begin(), names.end());
         for (auto& n : names) {
-            if (std::string(sub) == "scenes") scene(n);
-            else if (std::string(sub) == "prefabs") prefab(n);
-            else block(n);
+            if (sub == "scenes") scene(n);
+            else if (sub == "prefabs") prefab(n);
+            else if (sub == "blocks") block(n);
+            else if (sub == "materials") asset("material", sub + "/" + n + ".json");
+            else asset("animator", sub + "/" + n + ".json");
         }
     }
     return g_faults - before;

@@ -1,6 +1,7 @@
 // Scenes and prefabs from JSON. Scenes, prefab copies and the validator take one path:
 // parse (includes too), build every object, resolve references and designer values, then wake.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,6 +12,24 @@
 class GameObject;
 class Transform;
 class Prefab;
+
+// Bounds that keep a broken or hostile content file from flooding the log or the machine
+// (docs/content.md lists them for designers).
+
+/// Faults logged per file in one load or validation; the rest are counted in one closing line.
+constexpr int kMaxFaultsPerFile = 50;
+/// Objects one load builds: a scene with its blocks and every prefab copy inside, or one prefab copy.
+/// The town scenes build about 4,100.
+constexpr int kMaxObjectsPerLoad = 20000;
+/// JSON values one load reads from other files: each included block once per include, each prefab
+/// once per copy. It bounds what copies multiply (the town scenes read about 80,000).
+constexpr size_t kMaxValuesPerLoad = 1000000;
+/// Components one load adds, counted like its objects (the town scenes add about 5,200).
+constexpr int kMaxComponentsPerLoad = 50000;
+/// Components written on one object.
+constexpr size_t kMaxComponentsPerObject = 64;
+/// Entries of one list: a list field, a binding list, the blocks a file includes.
+constexpr size_t kMaxListEntries = 10000;
 
 /// Objects a scene takes from a shared block (content/blocks/<name>.json).
 struct IncludedObjects {
@@ -25,6 +44,7 @@ struct ParsedScene {
     nlohmann::json root;       ///< the whole document
     nlohmann::json settings;   ///< the "settings" member over those of its blocks (or null)
     std::vector<IncludedObjects> includes;  ///< blocks' objects, built before the scene's own
+    size_t includedValues = 0;              ///< JSON values of the blocks taken, once per include
 };
 
 /// Builds objects from scene and prefab data.

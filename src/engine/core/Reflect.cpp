@@ -70,6 +70,10 @@ void EnsureReflected(const TypeInfo& t) {
                 m.push_back(own);
         }
         t.methods_ = std::move(m);
+        auto c = t.base->companions_;
+        for (const TypeInfo* own : t.companions_)
+            if (std::find(c.begin(), c.end(), own) == c.end()) c.push_back(own);
+        t.companions_ = std::move(c);
     }
 }
 }  // namespace
@@ -82,6 +86,11 @@ const std::vector<FieldInfo>& TypeInfo::fields() const {
 const std::vector<MethodInfo>& TypeInfo::methods() const {
     EnsureReflected(*this);
     return methods_;
+}
+
+const std::vector<const TypeInfo*>& TypeInfo::companions() const {
+    EnsureReflected(*this);
+    return companions_;
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view n) const {

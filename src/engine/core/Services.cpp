@@ -357,7 +357,7 @@ const std::string& Application::identifier() {
         auto path = Resources::ResolvePath("build.json");
         auto text = path ? ReadTextFile(*path) : std::nullopt;
         std::string err;
-        auto doc = text ? ParseJsonLimited(*text, err) : std::nullopt;
+        auto doc = text ? ParseContentJson(*text, err) : std::nullopt;
         if (doc && doc->is_object() && (*doc)["identifier"].is_string())
             Ctx().identifier = (*doc)["identifier"].get<std::string>();
     }
@@ -628,7 +628,7 @@ std::vector<std::string>& BuildList() {
         auto text = path ? ReadTextFile(*path) : std::nullopt;
         if (text) {
             std::string err;
-            auto doc = ParseJsonLimited(*text, err);
+            auto doc = ParseContentJson(*text, err);
             if (doc && doc->is_object() && (*doc)["scenes"].is_array()) {
                 for (auto& s : (*doc)["scenes"])
                     if (s.is_string()) list.push_back(s.get<std::string>());

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/Assets.h"
+#include "engine/core/Json.h"
 #include "engine/mesh/MeshBuild.h"
 #include "platform/Application.h"
 
@@ -320,9 +321,10 @@ std::shared_ptr<const Mesh> LoadMeshAsset(const nlohmann::json& value, std::stri
     if (ext == ".obj") {
         m = ParseObj(*text, why, s);
     } else {
-        auto j = nlohmann::json::parse(*text, nullptr, false);
-        if (j.is_discarded()) why = "not valid JSON";
-        else m = ParseMeshJson(j, why);
+        std::string parseError;
+        auto j = ParseContentJson(*text, parseError);
+        if (!j) why = "not valid JSON (" + parseError + ")";
+        else m = ParseMeshJson(*j, why);
         if (m && m->name == "mesh") m->name = s;
     }
     if (!m) error = "mesh file \"" + s + "\": " + why;

@@ -332,7 +332,8 @@ void CharacterJoint::OnDisable() { W().RemoveJoint(this); }
 void CharacterJoint::OnDestroy() { W().RemoveJoint(this); }
 
 void CharacterJoint::Reflect(Reflector<CharacterJoint>& r) {
-    r.field("connectedBody", &CharacterJoint::connectedBody)
+    r.needs<Rigidbody>()
+        .field("connectedBody", &CharacterJoint::connectedBody)
         .field("anchor", &CharacterJoint::anchor).unit("units")
         .field("axis", &CharacterJoint::axis)
         .field("swingAxis", &CharacterJoint::swingAxis)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Assets.h"
+#include "engine/core/Json.h"
 #include "engine/render/MaterialJson.h"
 #include "platform/Application.h"
 
@@ -138,12 +139,13 @@ std::shared_ptr<const Material> Material::Solid(Color c, std::string name) {
 }
 
 std::shared_ptr<const Material> Material::FromJson(const std::string& text, std::string& error) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = "material is not valid JSON";
+    std::string why;
+    auto j = ParseContentJson(text, why);
+    if (!j) {
+        error = "not valid JSON (" + why + ")";
         return nullptr;
     }
-    return ParseMaterialJson(j, error);
+    return ParseMaterialJson(*j, error);
 }
 
 std::shared_ptr<const Material> LoadMaterialAsset(const nlohmann::json& value, std::string& error) {

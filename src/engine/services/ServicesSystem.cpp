@@ -23,7 +23,7 @@ AdConfig LoadAdConfig() {
         return AdConfig::Fallback();
     }
     std::string error;
-    auto doc = ParseJsonLimited(*text, error);
+    auto doc = ParseContentJson(*text, error);
     if (!doc) {
         Debug::LogError("Ad settings content/ads.json cannot be read: " + error);
         return AdConfig::Fallback();

@@ -316,6 +316,57 @@ INSTANTIATE_TEST_SUITE_P(
         BadController{R"({"states": [{"name": "wave", "pose": 2}]})", R"(state "wave": "pose" must be one of)"},
         BadController{R"({"states": [{"name": "wave", "pose": ""}]})", R"(state "wave": "pose" must be one of)"}));
 
+// Generated controllers past the bounds of any real one: refused with the reason, never slow.
+TEST(StateMachine, OversizedAndDeepControllersAreRefused) {
+    auto repeat = [](size_t n, const std::string& item) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + item;
+        return out;
+    };
+    auto states = [](size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + std::string(R"({"name": "s)") + std::to_string(i) + "\"}";
+        return out;
+    };
+    auto params = [](size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + std::string(R"({"name": "p)") + std::to_string(i) + R"(", "type": "Bool"})";
+        return out;
+    };
+    const std::string nested = std::string(64, '[') + std::string(64, ']');
+    struct Case {
+        std::string json;
+        std::string message;  // part of the expected error; empty: the controller loads
+    };
+    const Case cases[] = {
+        {R"({"states": [)" + states(1000) + "]}", ""},
+        {R"({"states": [)" + states(1001) + "]}", R"("states" has 1001 entries, at most 1000)"},
+        {R"({"parameters": [)" + params(100000) + R"(], "states": [{"name": "a"}]})",
+         R"("parameters" has 100000 entries, at most 1000)"},
+        {R"({"parameters": [{"name": "p", "type": "Bool"}], "states": [{"name": "a"}], "transitions": [)" +
+             repeat(1001, R"({"from": "a", "to": "a", "exitTime": 1})") + "]}",
+         R"("transitions" has 1001 entries, at most 1000)"},
+        {R"({"parameters": [{"name": "p", "type": "Bool"}], "states": [{"name": "a"}], "transitions": [{"from": "a", "to": "a", "conditions": [)" +
+             repeat(1001, R"({"parameter": "p", "mode": "If"})") + "]}]}",
+         R"(transition 0: "conditions" has 1001 entries, at most 1000)"},
+        {R"({"states": [{"name": "a"}], "notes": )" + nested + "}", "not valid JSON (nesting deeper than 64 levels)"},
+        {R"({"states": [{"name": "a"}], "notes": ")" + std::string(8u << 20, 'x') + "\"}",
+         "bytes is over the limit of 8 MiB for a content file"},
+        {R"({"states": [{"name": "a"}],)", "not valid JSON ([json.exception.parse_error.101] parse error at line 1, column 28"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto controller = AnimatorController::Parse(c.json, "animators/big.json", error);
+        if (c.message.empty()) {
+            EXPECT_TRUE(controller) << error;
+            continue;
+        }
+        EXPECT_FALSE(controller) << c.message;
+        EXPECT_EQ(error.rfind("animators/big.json: ", 0), 0u) << error.substr(0, 200);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error.substr(0, 300);
+    }
+}
+
 // The pose is what the state says, in any letter case, and never read from its name.
 TEST(StateMachine, StatesCarryThePoseTheyName) {
     auto c = Make(R"({"states": [

@@ -70,6 +70,20 @@ public:
 };
 LONGSHOT_COMPONENT(Runner)
 
+// Cannot work without a Walker on its object.
+class Leash : public Behaviour {
+public:
+    static void Reflect(Reflector<Leash>& r) { r.needs<Walker>(); }
+};
+LONGSHOT_COMPONENT(Leash)
+
+// "[v, v, ... v]" with n entries.
+std::string ListOf(size_t n, const std::string& v) {
+    std::string out = "[";
+    for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + v;
+    return out + "]";
+}
+
 class LoaderTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -118,9 +132,11 @@ TEST_F(LoaderTest, FieldsOfEveryKindLoad) {
 TEST_F(LoaderTest, EveryFaultNamesFileObjectAndFieldAndLoadingGoesOn) {
     SceneLoader::ResetFaultCount();
     struct Case {
-        const char* scene;
-        const char* expected;
+        std::string scene;
+        std::string expected;
     };
+    std::string tooManyOverrides;
+    for (int i = 0; i <= 10000; ++i) tooManyOverrides += (i ? ", \"" : "\"") + std::to_string(i) + "\": {}";
     std::vector<Case> cases = {
         {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A: unknown component type \"Nope\""},
         {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Sped": 1}}]}]})",
@@ -173,15 +189,32 @@ TEST_F(LoaderTest, EveryFaultNamesFileObjectAndFieldAndLoadingGoesOn) {
          "A/Walker.onPoke[0].arg: \"Wake\" takes no argument, found 1"},
         {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Walker", "fields": {"onPoke": [{"target": "#a", "method": "SetActive", "arg": "maybe"}]}}]}]})",
          "A/Walker.onPoke[0].arg: \"SetActive\" takes a bool, found \"maybe\""},
+        // A component without the companion it needs on its object.
+        {R"({"objects": [{"name": "A", "components": [{"type": "Leash"}]}]})", "A/Leash: needs a Walker on the same object"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Leash"}], "children": [{"name": "K", "components": [{"type": "Walker"}]}]}]})",
+         "A/Leash: needs a Walker on the same object"},
+        // Lists and tables past their bounds.
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"Numbers": )" + ListOf(10001, "1") + "}}]}]}",
+         "A/Walker.Numbers: 10001 entries, at most 10000"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Walker", "fields": {"onPoke": )" + ListOf(10001, "{}") + "}}]}]}",
+         "A/Walker.onPoke: 10001 entries, at most 10000"},
+        {R"({"objects": [{"name": "A", "components": )" + ListOf(65, R"({"type": "Walker"})") + "}]}",
+         "A.components: 65 entries, at most 64 on one object; the rest are skipped"},
+        {R"({"include": )" + ListOf(10001, "\"x\"") + R"(, "objects": [{"name": "A"}]})",
+         "Broken.json.include: 10001 entries, at most 10000"},
+        {R"({"objects": [{"prefab": "critter", "name": "A", "overrides": {)" + tooManyOverrides + "}}]}",
+         "A.overrides: 10001 entries, at most 10000"},
     };
     for (auto& c : cases) {
         logs.Clear();
+        const int before = SceneLoader::faultCount();
         auto roots = LoadSceneText(c.scene, "Broken");
-        EXPECT_EQ(roots.size(), 1u) << "loading goes on: " << c.scene;
+        EXPECT_EQ(roots.size(), 1u) << "loading goes on: " << c.scene.substr(0, 200);
         bool found = false;
         for (auto& [l, m] : logs.lines()) found = found || (l == LogLevel::Error && m.find(c.expected) != std::string::npos &&
                                                     m.find("scenes/Broken.json") != std::string::npos);
         EXPECT_TRUE(found) << "expected an error containing: " << c.expected;
+        EXPECT_EQ(SceneLoader::faultCount() - before, 1) << c.expected;
         World::Get().DestroyAll();
     }
     EXPECT_EQ(SceneLoader::faultCount(), (int)cases.size());

@@ -24,3 +24,6 @@ expect(kg components Rigidbody fields mass unit)
 expect(1 components Rigidbody fields mass default)
 expect(0 components Camera fields fieldOfView range above)
 expect(180 components Camera fields fieldOfView range below)
+# Companions a component cannot work without are listed with it.
+expect(NavAgent components SandboxWalker needs 0)
+expect(Rigidbody components CharacterJoint needs 0)

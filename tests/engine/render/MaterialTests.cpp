@@ -1,12 +1,15 @@
 // Materials and scene render settings from designer JSON, and the shipped material files.
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "RenderFixture.h"
 #include "engine/Assets.h"
+#include "engine/core/Loader.h"
 #include "engine/render/MaterialJson.h"
 #include "engine/render/RenderSettings.h"
 #include "platform/Render.h"
+#include "support/EngineTest.h"
 
 namespace {
 
@@ -82,6 +85,89 @@ TEST(MaterialJsonTest, RejectsMistakesWithTheirName) {
         EXPECT_FALSE(ParseMaterialJson(json::parse(c.json), err)) << c.json;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.json << " gave: " << err;
     }
+}
+
+// Text that is no readable document: refused with the reason, whatever its size or depth.
+TEST(MaterialJsonTest, RefusesTextThatIsNoReadableDocument) {
+    struct Case {
+        std::string text;
+        std::string says;
+    };
+    const Case cases[] = {
+        {R"({"color": "#ffffff")", "not valid JSON ([json.exception.parse_error.101] parse error at line 1, column 20"},
+        {"", "not valid JSON ("},
+        {R"({"comment": )" + std::string(64, '[') + std::string(64, ']') + "}", "not valid JSON (nesting deeper than 64 levels)"},
+        {R"({"comment": ")" + std::string((8u << 20) + 1, 'x') + "\"}", "bytes is over the limit of 8 MiB for a content file"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(Material::FromJson(c.text, err)) << c.says;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, 300);
+    }
+    std::string err;
+    EXPECT_TRUE(Material::FromJson(R"({"comment": )" + std::string(63, '[') + std::string(63, ']') + "}", err)) << err;
+}
+
+// Every file under content/materials and content/animators is read by the validator, used or
+// not, and a broken one is reported once however many objects use it.
+class ContentAssetFaultsTest : public EngineTest {
+protected:
+    void Write(const std::string& rel, const std::string& text) {
+        namespace fs = std::filesystem;
+        fs::path path = fs::path(dataDir) / "content" / rel;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+};
+
+TEST_F(ContentAssetFaultsTest, EachBrokenFileIsReportedOnceWhetherAHundredObjectsUseItOrNone) {
+    std::string states;
+    for (int i = 0; i <= 1000; ++i) states += (i ? ", " : "") + std::string(R"({"name": "s)") + std::to_string(i) + "\"}";
+    struct Case {
+        std::string file;
+        std::string text;
+        std::string fault;  // empty: the file is sound
+        bool used;          // a hundred objects of the scene use it
+    };
+    const Case cases[] = {
+        {"materials/typo.json", R"({"colour": "#ffffff"})", "unknown material member \"colour\"", true},
+        {"materials/cut.json", R"({"color": "#ffffff")", "material \"materials/cut.json\": not valid JSON", false},
+        {"materials/deep.json", R"({"comment": )" + std::string(70, '[') + std::string(70, ']') + "}",
+         "nesting deeper than 64 levels", false},
+        {"materials/fine.json", R"({"color": "#808080"})", "", true},
+        {"animators/cut.json", "{not json", "animators/cut.json: not valid JSON", true},
+        {"animators/empty.json", "{}", "animators/empty.json: needs \"states\"", false},
+        {"animators/crowded.json", R"({"states": [)" + states + "]}", "\"states\" has 1001 entries, at most 1000", false},
+        {"animators/fine.json", R"({"states": [{"name": "idle"}]})", "", false},
+    };
+    std::string objects;
+    int expectedFaults = 0;
+    for (const Case& c : cases) {
+        Write(c.file, c.text);
+        if (!c.fault.empty()) ++expectedFaults;
+        if (!c.used) continue;
+        std::string component = c.file.rfind("materials/", 0) == 0
+                                    ? R"({"type": "MeshRenderer", "fields": {"materials": [")" +
+                                          c.file.substr(10, c.file.size() - 15) + R"("]}})"
+                                    : R"({"type": "Animator", "fields": {"controller": ")" + c.file + R"("}})";
+        for (int i = 0; i < 100; ++i)
+            objects += std::string(objects.empty() ? "" : ", ") + R"({"name": "User", "components": [)" + component + "]}";
+    }
+    Write("scenes/Street.json", R"({"objects": [)" + objects + "]}");
+    UseContentDir(dataDir + "/content");
+    SceneLoader::ClearCache();
+    logs.Clear();
+
+    const int faults = SceneLoader::ValidateAll();
+    for (const Case& c : cases) {
+        if (c.fault.empty()) continue;
+        EXPECT_EQ(logs.Count(LogLevel::Error, c.fault), 1) << c.file << "\n" << logs.Dump().substr(0, 3000);
+        if (c.used)
+            EXPECT_EQ(logs.Count(LogLevel::Error, "scenes/Street.json: User/"), 2) << "the first user names the fault";
+    }
+    EXPECT_EQ(faults, expectedFaults) << logs.Dump().substr(0, 3000);
+    EXPECT_FALSE(logs.Logged("more fault")) << "nothing was held back";
+    SceneLoader::ClearCache();
 }
 
 class MaterialAssetTest : public OffscreenEngineTest {};
