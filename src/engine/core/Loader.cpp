@@ -1512,7 +1512,8 @@ int SceneLoader::ValidateAll() {
         load.Scene(*s);
         load.Finish();
         // What the engine systems would say of the settings when the scene loads.
-        for (const std::string& p : World::CheckSceneSettings(s->settings)) Fault("scenes/" + name + ".json: " + p);
+        for (const std::string& p : World::CheckSceneSettings(s->settings))
+            Fault("scenes/" + name + ".json", "scenes/" + name + ".json: " + p);
     };
     auto prefab = [](const std::string& name) {
         // Every prefab file is checked on its own; instances inside it are built too.
@@ -1530,7 +1531,7 @@ int SceneLoader::ValidateAll() {
         Load load(Load::Then::TearDown);
         load.Scene(*s);
         load.Finish();
-        for (const std::string& p : World::CheckSceneSettings(s->settings)) Fault(data->file + ": " + p);
+        for (const std::string& p : World::CheckSceneSettings(s->settings)) Fault(data->file, data->file + ": " + p);
     };
     // Materials and animator controllers are read whether or not anything uses them yet; one a
     // scene uses was already reported there, with the object that uses it.
