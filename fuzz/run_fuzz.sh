@@ -77,7 +77,10 @@ for target in "${TARGETS[@]}"; do
   for f in $new; do echo "  input: $findings/$f"; done
   # The sanitizer's or the check's own words, and the top of the stack.
   grep -E -m3 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|FUZZ CHECK FAILED|SUMMARY:|terminate called|what\(\):' "$log" | sed 's/^/  /'
-  grep -E -m6 '^ +#[0-9]+ ' "$log" | sed 's/^/  /'
+  # Frames in the game's own code first; the fuzzer's and the runtime's say little.
+  frames="$(grep -E '^ +#[0-9]+ ' "$log" | grep -E "$ROOT/(src|fuzz)/" | head -6)"
+  [ -z "$frames" ] && frames="$(grep -E '^ +#[0-9]+ ' "$log" | head -6)"
+  echo "$frames" | sed -e 's/ (BuildId: [0-9a-f]*)//' -e "s|$ROOT/||g" | cut -c1-220 | sed 's/^/  /'
   echo "  reproduce: $exe $findings/<input>   (LONGSHOT_FUZZ_LOG=1 to see the game's log)"
 done
 exit $status
