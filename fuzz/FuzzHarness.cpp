@@ -21,6 +21,7 @@ namespace fuzz {
 namespace {
 std::string g_scratch, g_data, g_content, g_emptyScene;
 bool g_started = false;
+bool g_restartSystems = false;
 
 // tmpfs when there is one: the loaders fsync what they write, which costs nothing there.
 fs::path ScratchRoot() {
@@ -54,7 +55,7 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     if (std::fclose(f) != 0 || !ok) Fail("cannot write " + path);
 }
 
-void StartEngine(const char* target) {
+void StartEngine(const char* target, bool restartSystems) {
     if (g_started) return;
     g_started = true;
     // Never a real display or sound card, whatever the machine has.
@@ -81,6 +82,7 @@ void StartEngine(const char* target) {
     cfg.dataDir = g_data;
     cfg.seed = 12345;
     World::Get().StartupSystems(cfg);
+    g_restartSystems = restartSystems;
     FreshRun();
 }
 
@@ -102,7 +104,11 @@ void EndRun() {
 
 void FreshRun(bool keepData) {
     EndRun();
-    World::Get().ResetTime();
+    // The engine's systems end and start again as with a new process: the services, for one,
+    // make their folders in the data folder and keep state of their own.
+    World& w = World::Get();
+    if (g_restartSystems) w.ShutdownSystems();
+    w.ResetTime();
     InputEventQueue().clear();
 
     EngineContext& ctx = EngineContext::Get();
@@ -118,6 +124,7 @@ void FreshRun(bool keepData) {
     if (!keepData) fs::remove_all(g_data, ec);
     // Recreates the data folder and forgets the preferences read so far.
     EngineContext::Configure(g_data, ctx.contentDir.empty() ? g_content : ctx.contentDir);
+    if (g_restartSystems) w.StartupSystems(w.config());
 }
 
 }  // namespace fuzz

@@ -12,7 +12,9 @@ namespace fuzz {
 /// Starts the engine headless, with its log silenced (set LONGSHOT_FUZZ_LOG=1 to see it), the data
 /// folder in a scratch folder of this process and the content folder of the source tree (or
 /// LONGSHOT_CONTENT_DIR). Call once from LLVMFuzzerInitialize; target names the scratch folder.
-void StartEngine(const char* target);
+/// With restartSystems every FreshRun also ends and starts the engine's systems as a new process
+/// does (a few milliseconds); a target whose code under test uses none of them may skip that.
+void StartEngine(const char* target, bool restartSystems = true);
 
 /// The scratch folder of this process (removed at exit).
 const std::string& ScratchDir();

@@ -43,7 +43,7 @@ std::vector<std::string> Keys(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::StartEngine("prefs");
+    fuzz::StartEngine("prefs", /*restartSystems=*/false);  // the preferences store uses none of the engine systems
     return 0;
 }
 

@@ -30,7 +30,7 @@ void SaveAndReloadKeepsProgress() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::StartEngine("save");
+    fuzz::StartEngine("save", /*restartSystems=*/false);  // the save file code uses none of the engine systems
     return 0;
 }
 
