@@ -1,7 +1,9 @@
 #include "FuzzHarness.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,18 @@ fs::path ScratchRoot() {
     std::error_code ec;
     if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
     return fs::temp_directory_path(ec);
+}
+
+// A run that crashed leaves its scratch folder behind; those of processes gone are removed.
+void RemoveStaleScratch(const fs::path& root) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind("longshot-fuzz-", 0) != 0) continue;
+        const size_t dash = n.find_last_of('-');
+        const long pid = std::strtol(n.c_str() + dash + 1, nullptr, 10);
+        if (pid > 0 && ::kill((pid_t)pid, 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+    }
 }
 
 void RemoveScratch() {
@@ -63,6 +77,7 @@ void StartEngine(const char* target, bool restartSystems) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     Debug::SetStderr(std::getenv("LONGSHOT_FUZZ_LOG") != nullptr);
 
+    RemoveStaleScratch(ScratchRoot());
     g_scratch = (ScratchRoot() / ("longshot-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()))).string();
     RemoveScratch();
     g_data = g_scratch + "/data";

@@ -2,6 +2,7 @@
 // folder, and every key in it is read with each getter the game has (a key may be read as any
 // type: a hand edit can change one). Then a change is saved and the store read again from disk:
 // every key must read back exactly as before.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,7 +26,7 @@ struct Reading {
 
 Reading Read(const std::string& key) {
     Reading r{Prefs::HasKey(key), Prefs::GetInt(key, -7), Prefs::GetFloat(key, -7.5f), Prefs::GetString(key, "?")};
-    FUZZ_CHECK(r.f == r.f && r.f - r.f == 0, "GetFloat(\"" + key + "\") gave a value that is not a finite number");
+    FUZZ_CHECK(std::isfinite(r.f), "GetFloat(\"" + key + "\") gave a value that is not a finite number");
     return r;
 }
 

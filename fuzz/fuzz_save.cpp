@@ -4,6 +4,7 @@
 // game signs its own saves and loaded again: that reaches the code that uses a trusted save's
 // values. Whatever the game then saves must load back unchanged, with no reset.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "FuzzHarness.h"
@@ -15,8 +16,7 @@ bool Same(const SaveData& a, const SaveData& b) {
     // Bitwise for the float: a value that does not survive the round trip is the fault.
     return a.Level == b.Level && a.Coins == b.Coins && a.players == b.players && a.hashOfSaveData == b.hashOfSaveData &&
            a._music == b._music && a._sound == b._sound &&
-           std::string(reinterpret_cast<const char*>(&a._sensitivity), sizeof(float)) ==
-               std::string(reinterpret_cast<const char*>(&b._sensitivity), sizeof(float));
+           std::memcmp(&a._sensitivity, &b._sensitivity, sizeof(float)) == 0;
 }
 
 // What the game saved loads back as it was saved.
