@@ -65,7 +65,9 @@ void PrepareContent() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::StartEngine("scene");
+    // A scene loads into running systems, as when the player changes scenes; restarting them
+    // for each of the three runs would cost more than the loads of most inputs.
+    fuzz::StartEngine("scene", /*restartSystems=*/false);
     PrepareContent();
     return 0;
 }
