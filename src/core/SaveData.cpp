@@ -4,7 +4,13 @@
 
 #include "core/GameSession.h"
 
+#ifdef __clang__
+// clang cannot yet evaluate libstdc++'s std::string constructor at compile time; the constexpr
+// default constructor still makes this a constant initialisation where it can.
+SaveData SaveData::Instance{};
+#else
 constinit SaveData SaveData::Instance{};
+#endif
 
 namespace {
 const bool kInSession = GameSession::Register("SaveData.Instance", [] { SaveData::Instance = SaveData(); });
