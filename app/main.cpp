@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
         cfg.headless = true;
         World::Get().SetConfig(cfg);
         int faults = SceneLoader::ValidateAll();
+        faults += GameLifecycleRunner::Validate();
         std::printf("validate: %d fault%s in %s\n", faults, faults == 1 ? "" : "s", Application::contentPath().c_str());
         return faults ? 1 : 0;
     }

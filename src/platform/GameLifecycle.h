@@ -19,4 +19,7 @@ bool OnStop(std::function<void()> step);
 /// the scene to start in, or an empty text when it cannot. A second handler replaces the first.
 /// An empty handler is refused with an error. Returns true when it was set.
 bool OnDirectMission(std::function<std::string(int level, int rifle)> handler);
+/// Adds a check of the game's own content rules, run by --validate after the loader's checks:
+/// it logs each fault it finds and returns how many. An empty check is refused with an error.
+bool OnValidate(std::function<int()> check);
 }  // namespace GameLifecycle

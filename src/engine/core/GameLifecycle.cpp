@@ -12,6 +12,7 @@ struct Steps {
     std::vector<std::function<void()>> stop;
     bool started = false;
     std::function<std::string(int, int)> directMission;
+    std::vector<std::function<int()>> checks;
 };
 
 // Filled during static initialisation, so it must exist before the first registration.
@@ -39,6 +40,21 @@ bool GameLifecycle::OnDirectMission(std::function<std::string(int level, int rif
     }
     Registry().directMission = std::move(handler);
     return true;
+}
+
+bool GameLifecycle::OnValidate(std::function<int()> check) {
+    if (!check) {
+        Debug::LogError("GameLifecycle: an empty content check was registered; it is ignored");
+        return false;
+    }
+    Registry().checks.push_back(std::move(check));
+    return true;
+}
+
+int GameLifecycleRunner::Validate() {
+    int faults = 0;
+    for (const auto& check : Registry().checks) faults += check();
+    return faults;
 }
 
 std::string GameLifecycleRunner::DirectMission(int level, int rifle) {

@@ -12,4 +12,6 @@ bool started();
 /// Asks the game to prepare a mission of level (1-based) with rifle (0-based); the scene to
 /// start in, or empty (logged) when the game has no such start or refuses it.
 std::string DirectMission(int level, int rifle);
+/// Runs the game's content checks; the number of faults they logged.
+int Validate();
 }  // namespace GameLifecycleRunner
