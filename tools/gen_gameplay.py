@@ -103,7 +103,7 @@ def hud():
     timer = node("Timer", [rect((0.5, 1), (0.5, 1), (0, -20), (220, 76), (0.5, 1)), image(BAND, False)],
                  [node("Timer_txt", [rect((0, 0), (1, 1)), text("<b>00:00</b>", 46)], id="timerText")],
                  id="timer", active=False)
-    instruction = node("Instruction", [rect((0, 0), (1, 0), (0, 24), (-560, 80), (0.5, 0)), image(BAND, False)],
+    instruction = node("Instruction", [rect((0, 0), (1, 0), (0, 112), (-560, 80), (0.5, 0)), image(BAND, False)],
                        [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-40, 0)), text("", 32)],
                              id="instructionText")])
     reason = label("ReasonText", "", 30, (0, 130), (900, 50), GOLD, id="reasonText")
@@ -253,7 +253,7 @@ def build():
         "Sfx_sound": "#music/AudioSource",
         "ftuePanel": "#ftuePanel"}}
     objects = [
-        {"id": "ctrl", "name": "GameController", "tag": "GameController", "components": [controller]},
+        {"id": "ctrl", "name": "GameController", "tag": "GameController", "components": [controller, {"type": "MissionReports"}]},
         {"id": "player0", "name": "Player_0", "tag": "Player", "position": [0, 29.15, -29.6],
          "children": [{"name": "Main Camera", "tag": "MainCamera", "components": [
              {"type": "Camera", "fields": {"fieldOfView": 50, "nearClipPlane": 0.2, "farClipPlane": 700}},
