@@ -120,6 +120,14 @@ def hud():
 
 def panels():
     out = []
+    # The tutorial lies under every other panel: a mission may end while it is still open.
+    out.append(dim_panel("Tutorial", "ftuePanel", (860, 560), [
+        label("Title", "<b>YOUR FIRST MISSION</b>", 50, (0, 210), (800, 80), GOLD),
+        label("Body", "Drag to turn the rifle towards the red marker.\nRead your orders at the bottom of the screen.\n"
+                      "Timed missions show a clock at the top.\nPause any time with the II button.",
+              32, (0, 30), (800, 240), SOFT),
+        button("Ok", "GOT IT", (0, -200), [show("ftuePanel", False)], GREEN, (360, 96)),
+    ]))
     out.append(dim_panel("PauseMenu", "pauseMenu", (560, 560), [
         label("Title", "<b>PAUSED</b>", 56, (0, 210), (500, 80), GOLD),
         button("Resume", "RESUME", (0, 100), [call("ResumeGame"), show("pauseMenu", False)], GREEN, (420, 96)),
@@ -164,13 +172,6 @@ def panels():
         node("CoinsArea", [centered((0, -40), (760, 180))], [coins_block("lf", True)]),
         button("Retry", "RETRY", (-150, -250), [call("RetryLevel")], GREEN, (280, 96)),
         button("Menu", "MAIN MENU", (150, -250), [call("MainMenu")], GREY, (280, 96)),
-    ]))
-    out.append(dim_panel("Tutorial", "ftuePanel", (860, 560), [
-        label("Title", "<b>YOUR FIRST MISSION</b>", 50, (0, 210), (800, 80), GOLD),
-        label("Body", "Drag to turn the rifle towards the red marker.\nRead your orders at the bottom of the screen.\n"
-                      "Timed missions show a clock at the top.\nPause any time with the II button.",
-              32, (0, 30), (800, 240), SOFT),
-        button("Ok", "GOT IT", (0, -200), [show("ftuePanel", False)], GREEN, (360, 96)),
     ]))
     loading = node("LoadingScreen", [rect((0, 0), (1, 1)), image([0.05, 0.07, 0.1, 1])], [
         label("Title", "<b>LOADING…</b>", 52, (0, 60), (700, 80), GOLD),
