@@ -81,9 +81,10 @@ def show(panel_id, on):
 
 
 def dim_panel(name, id, card_size, children, active=False):
-    """A full-screen dimmer that catches every press, with a card in the middle."""
+    """A full-screen dimmer that catches every press, with a card in the middle, raised clear of
+    the banner ad along the bottom edge."""
     return node(name, [rect((0, 0), (1, 1)), image(DIM)],
-                [node("Card", [centered((0, 0), card_size), image(CARD)], children)], id=id, active=active)
+                [node("Card", [centered((0, 45), card_size), image(CARD)], children)], id=id, active=active)
 
 
 def coins_block(prefix, failed):
@@ -93,7 +94,7 @@ def coins_block(prefix, failed):
         y = 60 - i * 56
         rows.append(label(caption + "Caption", caption, 30, (-90, y), (300, 50), SOFT, "MiddleLeft"))
         rows.append(label(key + "Value", "0", 34, (150, y), (180, 50), GOLD, "MiddleRight", id=prefix + key))
-    return node("Coins", [centered((0, 10), (520, 180)),
+    return node("Coins", [centered((0, 40), (520, 180)),
                           {"type": "LevelCompleteCoins", "fields": {
                               "HeadShotText": "#" + prefix + "HeadShot", "LevelReward": "#" + prefix + "Level",
                               "TotalReward": "#" + prefix + "Total", "LevelFailed": failed}}], rows)
@@ -151,9 +152,9 @@ def panels():
     out.append(dim_panel("LevelComplete", "levelComplete", (760, 600), [
         label("Title", "<b>MISSION COMPLETE</b>", 54, (0, 230), (700, 80), GOLD),
         coins_block("lc", False),
-        button("Next", "NEXT", (0, -140), [call("NextLevel")], GREEN, (440, 96)),
-        button("Retry", "RETRY", (-115, -250), [call("RetryLevel")], BLUE, (210, 88), 30),
-        button("Menu", "MENU", (115, -250), [call("MainMenu")], GREY, (210, 88), 30),
+        button("Next", "NEXT", (0, -120), [call("NextLevel")], GREEN, (440, 96)),
+        button("Retry", "RETRY", (-115, -235), [call("RetryLevel")], BLUE, (210, 88), 30),
+        button("Menu", "MENU", (115, -235), [call("MainMenu")], GREY, (210, 88), 30),
     ]))
     out.append(dim_panel("FinalComplete", "finalComplete", (760, 600), [
         label("Title", "<b>ALL MISSIONS DONE</b>", 54, (0, 230), (700, 80), GOLD),
@@ -162,16 +163,16 @@ def panels():
         button("Retry", "PLAY AGAIN", (-150, -220), [call("RetryLevel")], BLUE, (280, 96)),
         button("Menu", "MAIN MENU", (150, -220), [call("MainMenu")], GREEN, (280, 96)),
     ]))
-    reason = node("Reason", [centered((0, 130), (660, 110))], [
-        node("GameOverLogo", [centered((-270, 0), (96, 96)), image([1, 1, 1, 1], False, preserveAspect=True)], id="gameOverLogo"),
+    reason = node("Reason", [centered((0, 140), (660, 110))], [
+        node("GameOverLogo", [centered((-270, 0), (96, 96)), image([0.93, 0.38, 0.33, 1], False, preserveAspect=True)], id="gameOverLogo"),
         node("GameOverText", [centered((50, 0), (520, 100)), text("", 34, SOFT, "MiddleLeft")], id="gameOverText"),
     ], id="reasonObject", active=False)
-    out.append(dim_panel("LevelFailed", "levelFailed", (760, 640), [
-        label("Title", "<b>MISSION FAILED</b>", 54, (0, 250), (700, 80), [0.93, 0.38, 0.33, 1]),
+    out.append(dim_panel("LevelFailed", "levelFailed", (760, 600), [
+        label("Title", "<b>MISSION FAILED</b>", 54, (0, 235), (700, 80), [0.93, 0.38, 0.33, 1]),
         reason,
-        node("CoinsArea", [centered((0, -40), (760, 180))], [coins_block("lf", True)]),
-        button("Retry", "RETRY", (-150, -250), [call("RetryLevel")], GREEN, (280, 96)),
-        button("Menu", "MAIN MENU", (150, -250), [call("MainMenu")], GREY, (280, 96)),
+        node("CoinsArea", [centered((0, -60), (760, 180))], [coins_block("lf", True)]),
+        button("Retry", "RETRY", (-150, -230), [call("RetryLevel")], GREEN, (280, 96)),
+        button("Menu", "MAIN MENU", (150, -230), [call("MainMenu")], GREY, (280, 96)),
     ]))
     loading = node("LoadingScreen", [rect((0, 0), (1, 1)), image([0.05, 0.07, 0.1, 1])], [
         label("Title", "<b>LOADING…</b>", 52, (0, 60), (700, 80), GOLD),
