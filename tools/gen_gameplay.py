@@ -129,12 +129,12 @@ def panels():
               32, (0, 30), (800, 240), SOFT),
         button("Ok", "GOT IT", (0, -200), [show("ftuePanel", False)], GREEN, (360, 96)),
     ]))
-    out.append(dim_panel("PauseMenu", "pauseMenu", (560, 560), [
-        label("Title", "<b>PAUSED</b>", 56, (0, 210), (500, 80), GOLD),
-        button("Resume", "RESUME", (0, 100), [call("ResumeGame"), show("pauseMenu", False)], GREEN, (420, 96)),
-        button("Retry", "RETRY", (0, -10), [call("RetryLevel")], BLUE, (420, 96)),
-        button("Help", "HOW TO PLAY", (0, -120), [show("helpScreen", True)], GREY, (420, 96)),
-        button("Menu", "MAIN MENU", (0, -230), [show("gameExit", True)], GREY, (420, 96)),
+    out.append(dim_panel("PauseMenu", "pauseMenu", (560, 600), [
+        label("Title", "<b>PAUSED</b>", 56, (0, 230), (500, 80), GOLD),
+        button("Resume", "RESUME", (0, 120), [call("ResumeGame"), show("pauseMenu", False)], GREEN, (420, 96)),
+        button("Retry", "RETRY", (0, 10), [call("RetryLevel")], BLUE, (420, 96)),
+        button("Help", "HOW TO PLAY", (0, -100), [show("helpScreen", True)], GREY, (420, 96)),
+        button("Menu", "MAIN MENU", (0, -210), [show("gameExit", True)], GREY, (420, 96)),
     ]))
     out.append(dim_panel("HelpScreen", "helpScreen", (820, 560), [
         label("Title", "<b>HOW TO PLAY</b>", 52, (0, 210), (700, 80), GOLD),
