@@ -256,10 +256,7 @@ def build():
         "ftuePanel": "#ftuePanel"}}
     objects = [
         {"id": "ctrl", "name": "GameController", "tag": "GameController", "components": [controller, {"type": "MissionReports"}]},
-        {"id": "player0", "name": "Player_0", "tag": "Player", "position": [0, 29.15, -29.6],
-         "children": [{"name": "Main Camera", "tag": "MainCamera", "components": [
-             {"type": "Camera", "fields": {"fieldOfView": 50, "nearClipPlane": 0.2, "farClipPlane": 700}},
-             {"type": "AudioListener"}]}]},
+        {"prefab": "player_rig", "id": "player0", "name": "Player_0", "position": [0, 27.55, -29.6]},
         {"id": "sfx", "name": "SFXController", "children": [
             {"id": "music", "name": "Music", "components": [
                 {"type": "AudioSource", "fields": {"clip": "synth:music", "loop": True, "playOnAwake": True, "volume": 0.35}}]},

@@ -7,6 +7,7 @@
 #include "core/PrefsKeys.h"
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
+#include "gameplay/FPSController.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/Prefs.h"
@@ -94,17 +95,12 @@ void Zarn_GameController::Init() {
     LevelSpecificDecisions();
 
     // The camera rig turns at the player's saved sensitivity.
-    const float sensitivity = SaveData::Instance._sensitivity;
-    bool rigFound = false;
-    for (Behaviour* b : Object::FindObjectsOfType<Behaviour>(true)) {
-        if (!b->typeInfo() || b->typeInfo()->name != "FPSController") continue;
-        rigFound = true;
-        for (const char* name : {"sensitivityX", "sensitivityY"}) {
-            const FieldInfo* f = b->typeInfo()->FindField(name);
-            if (f && f->type == &DescOf<float>()) *static_cast<float*>(f->Get(static_cast<Component*>(b))) = sensitivity;
-        }
+    if (FPSController* rig = Object::FindObjectOfType<FPSController>(true)) {
+        rig->sensitivityX = SaveData::Instance._sensitivity;
+        rig->sensitivityY = SaveData::Instance._sensitivity;
+    } else {
+        Debug::LogWarning("Zarn_GameController: no camera rig (FPSController) in the scene; the look sensitivity is not applied");
     }
-    if (!rigFound) Debug::LogWarning("Zarn_GameController: no camera rig (FPSController) in the scene; the look sensitivity is not applied");
 
     if (!SaveData::Instance._sound) AudioListener::SetPause(true);
     if (!SaveData::Instance._music && Sfx_sound) Sfx_sound->mute = true;

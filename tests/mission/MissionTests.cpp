@@ -7,6 +7,7 @@
 
 #include "core/GameManager.h"
 #include "core/SaveData.h"
+#include "gameplay/FPSController.h"
 #include "mission/LevelCheck.h"
 #include "mission/LevelCompleteCoins.h"
 #include "mission/Zarn_GameController.h"
@@ -180,6 +181,28 @@ TEST_F(MissionTest, ValidatorNamesEmptyObjectivesInstructionsAndBrackets) {
         if (*c.message) EXPECT_TRUE(Logged(std::string("GamePlay.json: Root/GameController/Zarn_GameController.") + "Levels[0]"));
         if (*c.message) EXPECT_TRUE(Logged(c.message));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MissionTest, RigTurnsAtTheSavedSensitivity) {
+    SaveData::Instance._sensitivity = 4.0f;
+    GameManager::Instance().Initialized = true;  // the save file counts as loaded; keep the value above
+    GameManager::Instance().CurrentLevel = 1;
+    LoadSceneText(R"({"objects": [
+      {"name": "SFXController"}, {"id": "p0", "name": "Player_0"},
+      {"name": "Rig", "components": [{"type": "FPSController"}]},
+      {"id": "l1", "name": "L1", "active": false},
+      {"name": "GameController", "tag": "GameController", "components": [
+        {"type": "Zarn_GameController", "fields": {"allPlayers": ["#p0"],
+          "Levels": [{"LevelObject": "#l1", "Objectives": [{"Instruction": "Go"}]}]}}]}]})");
+    Step(1);
+    auto* rig = Object::FindObjectOfType<FPSController>();
+    ASSERT_NE(rig, nullptr);
+    EXPECT_FLOAT_EQ(rig->sensitivityX, 4.0f);
+    EXPECT_FLOAT_EQ(rig->sensitivityY, 4.0f);
 }
 
 }  // namespace
