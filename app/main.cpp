@@ -52,13 +52,13 @@ std::string StartScene(const Options& o) {
 // Options whose game does not exist yet: saying so beats starting somewhere else in silence.
 int RefuseMissingFeatures(const CLI::App& app) {
     std::string given;
-    for (const char* name : {"--level", "--rifle", "--autoplay"}) {
+    for (const char* name : {"--autoplay"}) {
         if (app.count(name) == 0) continue;
         if (!given.empty()) given += ", ";
         given += name;
     }
     if (given.empty()) return 0;
-    std::fprintf(stderr, "longshot: %s: not available yet (the missions and the autoplay bot are still to come)\n",
+    std::fprintf(stderr, "longshot: %s: not available yet (the autoplay bot is still to come)\n",
                  given.c_str());
     return 2;
 }
@@ -152,13 +152,21 @@ int main(int argc, char** argv) {
     app.add_option("--at", o.screenshotTimes, "Game time in seconds of each --screenshot");
     app.add_option("--screenshot-dir", o.screenshotDir, "Folder for periodic screenshots (offscreen play)");
     app.add_flag("--autoplay", o.autoplay, "Let a bot play (not available yet)");
-    app.add_option("--level", o.level, "Start a mission straight away (not available yet)");
-    app.add_option("--rifle", o.rifle, "Rifle for --level (not available yet)");
+    app.add_option("--level", o.level, "Start straight in the mission of this level (1-based)");
+    app.add_option("--rifle", o.rifle, "Rifle for --level (0-based, default 0)");
     app.add_option("--width", o.width, "Window width");
     app.add_option("--height", o.height, "Window height");
     app.add_option("--launch", o.launch, "Launch number of a multi-launch scenario")->group("");
     CLI11_PARSE(app, argc, argv);
     if (int refused = RefuseMissingFeatures(app)) return refused;
+    if (app.count("--rifle") && !app.count("--level")) {
+        std::fprintf(stderr, "longshot: --rifle needs --level\n");
+        return 2;
+    }
+    if (app.count("--level") && !o.scene.empty()) {
+        std::fprintf(stderr, "longshot: --level and --scene both choose where to start; give one\n");
+        return 2;
+    }
 
     if (!o.headless && std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen")
         o.offscreen = true;
@@ -191,6 +199,7 @@ int main(int argc, char** argv) {
         cfg.headless = true;
         World::Get().SetConfig(cfg);
         int faults = SceneLoader::ValidateAll();
+        faults += GameLifecycleRunner::Validate();
         std::printf("validate: %d fault%s in %s\n", faults, faults == 1 ? "" : "s", Application::contentPath().c_str());
         return faults ? 1 : 0;
     }
@@ -227,6 +236,14 @@ int main(int argc, char** argv) {
 
     // The game's run-wide services start here, whichever scene the run begins in.
     GameLifecycleRunner::Start();
+    if (app.count("--level")) {
+        o.scene = GameLifecycleRunner::DirectMission(o.level, o.rifle < 0 ? 0 : o.rifle);
+        if (o.scene.empty()) {
+            GameLifecycleRunner::Stop();
+            world.ShutdownSystems();
+            return 2;
+        }
+    }
     if (!world.LoadSceneNow(StartScene(o))) {
         Debug::LogError("Cannot start: no scene \"" + StartScene(o) + "\"");
         GameLifecycleRunner::Stop();

@@ -5,6 +5,7 @@
 // run starts here, so it does not depend on the scene the run begins in.
 #pragma once
 #include <functional>
+#include <string>
 
 namespace GameLifecycle {
 /// Adds a step run when the game starts; start steps run in the order they were added.
@@ -13,4 +14,12 @@ bool OnStart(std::function<void()> step);
 /// Adds a step run when the game ends; stop steps run in the reverse order of their adding.
 /// An empty step is refused with an error. Returns true when the step was added.
 bool OnStop(std::function<void()> step);
+/// Sets how the game starts a mission straight away (the command line's --level and --rifle):
+/// the handler prepares the game state for that level (1-based) and rifle (0-based) and returns
+/// the scene to start in, or an empty text when it cannot. A second handler replaces the first.
+/// An empty handler is refused with an error. Returns true when it was set.
+bool OnDirectMission(std::function<std::string(int level, int rifle)> handler);
+/// Adds a check of the game's own content rules, run by --validate after the loader's checks:
+/// it logs each fault it finds and returns how many. An empty check is refused with an error.
+bool OnValidate(std::function<int()> check);
 }  // namespace GameLifecycle

@@ -1,3 +1,4 @@
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,8 @@ struct Steps {
     std::vector<std::function<void()>> start;
     std::vector<std::function<void()>> stop;
     bool started = false;
+    std::function<std::string(int, int)> directMission;
+    std::vector<std::function<int()>> checks;
 };
 
 // Filled during static initialisation, so it must exist before the first registration.
@@ -29,6 +32,39 @@ bool Add(std::vector<std::function<void()>>& list, std::function<void()> step, c
 }  // namespace
 
 bool GameLifecycle::OnStart(std::function<void()> step) { return Add(Registry().start, std::move(step), "start"); }
+
+bool GameLifecycle::OnDirectMission(std::function<std::string(int level, int rifle)> handler) {
+    if (!handler) {
+        Debug::LogError("GameLifecycle: an empty direct-mission handler was set; it is ignored");
+        return false;
+    }
+    Registry().directMission = std::move(handler);
+    return true;
+}
+
+bool GameLifecycle::OnValidate(std::function<int()> check) {
+    if (!check) {
+        Debug::LogError("GameLifecycle: an empty content check was registered; it is ignored");
+        return false;
+    }
+    Registry().checks.push_back(std::move(check));
+    return true;
+}
+
+int GameLifecycleRunner::Validate() {
+    int faults = 0;
+    for (const auto& check : Registry().checks) faults += check();
+    return faults;
+}
+
+std::string GameLifecycleRunner::DirectMission(int level, int rifle) {
+    Steps& steps = Registry();
+    if (!steps.directMission) {
+        Debug::LogError("GameLifecycle: the game has no direct mission start");
+        return {};
+    }
+    return steps.directMission(level, rifle);
+}
 
 bool GameLifecycle::OnStop(std::function<void()> step) { return Add(Registry().stop, std::move(step), "stop"); }
 

@@ -1,5 +1,6 @@
 // Runs the game's start and stop steps (engine side; the app and the test fixture call it).
 #pragma once
+#include <string>
 
 namespace GameLifecycleRunner {
 /// Runs every start step once; a second call before Stop does nothing.
@@ -8,4 +9,9 @@ void Start();
 void Stop();
 /// True between Start and Stop.
 bool started();
+/// Asks the game to prepare a mission of level (1-based) with rifle (0-based); the scene to
+/// start in, or empty (logged) when the game has no such start or refuses it.
+std::string DirectMission(int level, int rifle);
+/// Runs the game's content checks; the number of faults they logged.
+int Validate();
 }  // namespace GameLifecycleRunner
