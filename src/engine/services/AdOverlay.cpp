@@ -90,6 +90,12 @@ void AdOverlay::Build(const AdTexts& texts) {
     fullScreen_ = full;
     fullCard_ = MakeCard(full->transform(), "Card", 54, 30);
     if (auto* r = fullCard_.object->GetComponent<RectTransform>()) r->sizeDelta = {820, 460};
+    // The body sits above the action button and the countdown, which take the card's foot.
+    if (fullCard_.body)
+        if (auto* r = fullCard_.body->gameObject()->GetComponent<RectTransform>()) {
+            r->anchoredPosition = {0, 124};
+            r->sizeDelta = {-24, -124};
+        }
     Transform* card = fullCard_.object->transform();
     Button* action = MakeButton(card, "Action", {0.5f, 0}, {0, 70}, {320, 76}, Color(0.2f, 0.55f, 0.3f, 1),
                                 texts_.action, 30);
