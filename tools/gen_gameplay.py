@@ -16,7 +16,7 @@ CTRL = "#ctrl/Zarn_GameController"
 
 # Colours of the HUD.
 DIM = [0.02, 0.03, 0.05, 0.72]
-CARD = [0.09, 0.11, 0.15, 0.96]
+CARD = [0.09, 0.11, 0.15, 1.0]
 BAND = [0.05, 0.07, 0.1, 0.7]
 GOLD = "#f2c14e"
 WHITE = "#ffffff"
