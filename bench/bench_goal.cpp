@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 
 // Counts every heap allocation in the process (malloc underneath, so free pairs with it).
@@ -39,6 +40,18 @@ void ReportGoal(const std::string& name, const std::string& measured, const std:
             std::fclose(f);
         }
     }
+}
+
+void StartHeadlessSystems(const std::string& folder, bool noAds) {
+    const std::string data = (std::filesystem::temp_directory_path() / folder).string();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    EngineContext::Configure(data, EngineContext::DefaultContentDir());
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.dataDir = data;
+    cfg.noAds = noAds;
+    World::Get().StartupSystems(cfg);
 }
 
 void SetupHeadlessEngine() {

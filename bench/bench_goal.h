@@ -13,6 +13,9 @@ uint64_t HeapAllocations();
 
 /// Points the engine at a scratch data folder and the content folder, headless, once.
 void SetupHeadlessEngine();
+/// Starts every engine system headless on a fresh scratch data folder named folder (under the
+/// temporary folder) and the content folder; ads off when noAds.
+void StartHeadlessSystems(const std::string& folder, bool noAds = false);
 
 /// Average nanoseconds of one call of f over runs calls (after one warm-up call).
 template <class F>

@@ -23,15 +23,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    const std::string data = (std::filesystem::temp_directory_path() / "longshot-gameplaybench").string();
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
-    EngineContext::Configure(data, EngineContext::DefaultContentDir());
-    EngineConfig cfg;
-    cfg.headless = true;
-    cfg.dataDir = data;
-    cfg.noAds = true;
-    World::Get().StartupSystems(cfg);
+    StartHeadlessSystems("longshot-gameplaybench", /*noAds=*/true);
     GameLifecycleRunner::Start();
     // The first load builds the navmesh and fills the cache; it is not measured.
     World::Get().LoadSceneNow("Sample");

@@ -67,14 +67,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    const std::string data = (std::filesystem::temp_directory_path() / "longshot-navbench").string();
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
-    EngineContext::Configure(data, EngineContext::DefaultContentDir());
-    EngineConfig cfg;
-    cfg.headless = true;
-    cfg.dataDir = data;
-    World::Get().StartupSystems(cfg);
+    StartHeadlessSystems("longshot-navbench");
     if (Prefab town = Prefab::Load("town"); town && Object::Instantiate(town)) {
         g_world = "content/prefabs/town.json";
         return;
