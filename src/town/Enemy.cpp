@@ -28,7 +28,8 @@ void Enemy::Reflect(Reflector<Enemy>& r) {
         .field("IdlePose", &Enemy::IdlePose)
         .field("DistanceToGround", &Enemy::DistanceToGround)
         .min(0)
-        .unit("units");
+        .unit("units")
+        .needs<CharacterController>();
 }
 
 void Enemy::Start() {
