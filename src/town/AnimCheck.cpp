@@ -14,7 +14,9 @@ void AnimCheck::Reflect(Reflector<AnimCheck>& r) {
         .unit("units");
 }
 
-void AnimCheck::Start() { once = true; }
+void AnimCheck::Start() {
+    once = true;
+}
 
 void AnimCheck::Update() {
     if (!RequireReference((bool)Anim, reportedMissing_, *this, "AnimCheck", "Anim", "no panic is spread"))

@@ -13,6 +13,7 @@ void ArrowOff::Update() {
         return;
     if (!KillSignalSeen(*Anim)) return;
     if (Gun) Gun->SetActive(true);
-    if (RequireReference((bool)Arrow, reportedArrow_, *this, "ArrowOff", "Arrow", "there is no arrow to hide"))
+    if (RequireReference((bool)Arrow, reportedArrow_, *this, "ArrowOff", "Arrow",
+                         "there is no arrow to hide"))
         Arrow->SetActive(false);
 }

@@ -9,8 +9,8 @@ bool RequireReference(bool isSet, bool& reported, const Component& owner, std::s
     if (isSet) return true;
     if (!reported) {
         reported = true;
-        Debug::LogError(std::string(type) + " on '" + owner.name() + "': " + std::string(field) + " is not set; " +
-                        std::string(consequence));
+        Debug::LogError(std::string(type) + " on '" + owner.name() + "': " + std::string(field) +
+                        " is not set; " + std::string(consequence));
     }
     return false;
 }

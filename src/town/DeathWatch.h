@@ -7,7 +7,9 @@
 #include "platform/Object.h"
 
 /// The kill signal: a character counts as dead once its state machine is no longer active and enabled.
-inline bool KillSignalSeen(const Animator& anim) { return !anim.isActiveAndEnabled(); }
+inline bool KillSignalSeen(const Animator& anim) {
+    return !anim.isActiveAndEnabled();
+}
 
 /// True when a required reference is set. When it is not, logs one error per component
 /// ("<type> on '<object>': <field> is not set; <consequence>") and gives false; reported

@@ -2,6 +2,10 @@
 
 LONGSHOT_COMPONENT(Dest)
 
-void Dest::Reflect(Reflector<Dest>& r) { r.field("Sholy", &Dest::Sholy); }
+void Dest::Reflect(Reflector<Dest>& r) {
+    r.field("Sholy", &Dest::Sholy);
+}
 
-void Dest::Start() { Destroy(gameObject(), Sholy ? kShortLifetime : kLifetime); }
+void Dest::Start() {
+    Destroy(gameObject(), Sholy ? kShortLifetime : kLifetime);
+}

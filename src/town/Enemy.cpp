@@ -88,5 +88,6 @@ bool Enemy::GroundChecking() {
     const Collider* body = GetComponent<Collider>();
     if (!body) return false;
     if (characterController && characterController->isGrounded()) return true;
-    return Physics::Raycast(body->bounds().center, Vector3::down(), DistanceToGround + 0.1f, Physics::kAllLayers);
+    return Physics::Raycast(body->bounds().center, Vector3::down(), DistanceToGround + 0.1f,
+                            Physics::kAllLayers);
 }

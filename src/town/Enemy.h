@@ -24,7 +24,8 @@ public:
     Vector3 targetPosition;           ///< the current patrol target
     std::string RunPose = "Run";      ///< clip played while moving
     std::string IdlePose = "Idle";    ///< clip played while standing
-    float DistanceToGround = 0.1f;    ///< from the collider's centre down to the ground; the probe is 0.1 longer
+    float DistanceToGround =
+        0.1f;  ///< from the collider's centre down to the ground; the probe is 0.1 longer
 
     /// Decision states.
     static constexpr int kGoToTarget = 0;

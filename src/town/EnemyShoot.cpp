@@ -29,8 +29,8 @@ Sequence EnemyShoot::StartShooting() {
 void EnemyShoot::Release() {
     const bool haveTemplate = RequireReference((bool)BulletTemplate, reportedTemplate_, *this, "EnemyShoot",
                                                "BulletTemplate", "no shot is released");
-    const bool haveSpawn =
-        RequireReference((bool)SpwanPoint, reportedSpawn_, *this, "EnemyShoot", "SpwanPoint", "no shot is released");
+    const bool haveSpawn = RequireReference((bool)SpwanPoint, reportedSpawn_, *this, "EnemyShoot",
+                                            "SpwanPoint", "no shot is released");
     if (!haveTemplate || !haveSpawn) return;
     const Transform* at = SpwanPoint->transform();
     Object::Instantiate(BulletTemplate, at->position(), at->rotation());
@@ -38,7 +38,8 @@ void EnemyShoot::Release() {
 
 void EnemyShoot::Update() {
     if (isDied || !once) return;
-    if (!RequireReference((bool)Anim, reportedAnim_, *this, "EnemyShoot", "Anim", "it shoots until it is removed"))
+    if (!RequireReference((bool)Anim, reportedAnim_, *this, "EnemyShoot", "Anim",
+                          "it shoots until it is removed"))
         return;
     if (!KillSignalSeen(*Anim)) return;
     StopFiring();

@@ -9,10 +9,10 @@
 /// start until the kill signal or HoldFireIAmDied. The shot carries its own motion (Move).
 class EnemyShoot : public Behaviour {
 public:
-    Ref<Animator> Anim;         ///< the target's state machine: its switching off is the kill signal
-    Prefab BulletTemplate;      ///< the shot released each time
-    Ref<GameObject> SpwanPoint; ///< where shots appear, with its position and rotation
-    float ShootWait = 0;        ///< pause before each shot, seconds of game time
+    Ref<Animator> Anim;          ///< the target's state machine: its switching off is the kill signal
+    Prefab BulletTemplate;       ///< the shot released each time
+    Ref<GameObject> SpwanPoint;  ///< where shots appear, with its position and rotation
+    float ShootWait = 0;         ///< pause before each shot, seconds of game time
 
     void Start() override;
     void Update() override;

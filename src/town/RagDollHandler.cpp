@@ -6,7 +6,8 @@
 LONGSHOT_COMPONENT(RagDollHandler)
 
 void RagDollHandler::Reflect(Reflector<RagDollHandler>& r) {
-    r.field("isLevel17Enemy", &RagDollHandler::isLevel17Enemy).method("EnableRigidBody", &RagDollHandler::EnableRigidBody);
+    r.field("isLevel17Enemy", &RagDollHandler::isLevel17Enemy)
+        .method("EnableRigidBody", &RagDollHandler::EnableRigidBody);
 }
 
 void RagDollHandler::Start() {

@@ -39,7 +39,8 @@ class RagDollTest : public EngineTest {
 protected:
     RagDollHandler* Target(const std::string& extraComponents = "") {
         LoadSceneText(Scene(R"({"prefab": "target_a", "id": "who", "name": "Who", "components": [
-            {"type": "RagDollHandler"})" + extraComponents + "]}"));
+            {"type": "RagDollHandler"})" +
+                            extraComponents + "]}"));
         Step(2);
         return Object::FindObjectOfType<RagDollHandler>();
     }
@@ -123,7 +124,9 @@ protected:
         check = Object::FindObjectOfType<AnimCheck>();
         ASSERT_NE(check, nullptr);
     }
-    static float AgentSpeed(const char* name) { return GameObject::Find(name)->GetComponent<NavAgent>()->speed(); }
+    static float AgentSpeed(const char* name) {
+        return GameObject::Find(name)->GetComponent<NavAgent>()->speed();
+    }
     static bool Runs(const char* name) { return RootAnimator(name)->GetBool("Run"); }
     AnimCheck* check = nullptr;
 };
@@ -139,7 +142,8 @@ TEST_F(AnimCheckTest, TheDeathAlarmsTheCharactersWithinRadiusOnMaskOnce) {
     RootAnimator("Dead")->SetEnabled(false);
     Step(2);
     EXPECT_FALSE(check->once);
-    EXPECT_EQ(GameObject::Find("Dead")->GetComponent<NavAgent>(), nullptr) << "the dead man's own agent is removed";
+    EXPECT_EQ(GameObject::Find("Dead")->GetComponent<NavAgent>(), nullptr)
+        << "the dead man's own agent is removed";
     EXPECT_TRUE(Runs("Near"));
     EXPECT_FLOAT_EQ(AgentSpeed("Near"), 2.0f);
     EXPECT_FALSE(Runs("Far"));
@@ -156,7 +160,8 @@ TEST_F(AnimCheckTest, TheDeathAlarmsTheCharactersWithinRadiusOnMaskOnce) {
 }
 
 TEST_F(EngineTest, AnimCheckWithoutAnimReportsItOnceAndDoesNothing) {
-    LoadSceneText(R"({"objects": [{"name": "Nobody", "components": [{"type": "AnimCheck", "fields": {"radius": 5}}]}]})");
+    LoadSceneText(
+        R"({"objects": [{"name": "Nobody", "components": [{"type": "AnimCheck", "fields": {"radius": 5}}]}]})");
     StepSeconds(0.5);
     EXPECT_TRUE(Logged("AnimCheck on 'Nobody': Anim is not set; no panic is spread", LogLevel::Error));
     EXPECT_EQ(logs.Count(LogLevel::Error, "AnimCheck on 'Nobody'"), 1);
@@ -222,12 +227,13 @@ protected:
     }
     EnemyShoot* Shooter(bool ragdollSwitch = false) {
         // The muzzle is a child of the shooter, turned to face east.
-        LoadSceneText(std::string(R"({"objects": [{"name": "Shooter", "id": "me", "position": [0, 0, 0],
+        LoadSceneText(
+            std::string(R"({"objects": [{"name": "Shooter", "id": "me", "position": [0, 0, 0],
             "components": [{"type": "Animator"},
                            {"type": "EnemyShoot", "fields": {"Anim": "#me", "BulletTemplate": "prefab:test_enemy_shot",
                                                              "SpwanPoint": "#me>Muzzle", "ShootWait": 2}})") +
-                      (ragdollSwitch ? R"(, {"type": "RagDollHandler", "fields": {"isLevel17Enemy": true}})" : "") +
-                      R"(],
+            (ragdollSwitch ? R"(, {"type": "RagDollHandler", "fields": {"isLevel17Enemy": true}})" : "") +
+            R"(],
             "children": [{"name": "Muzzle", "position": [0, 1.5, 0.5], "rotation": [0, 90, 0]},
                          {"name": "Limb", "position": [0, 1, 0], "components": [
                              {"type": "Rigidbody", "fields": {"startAsleep": true}},
@@ -316,9 +322,12 @@ TEST_F(EnemyShootTest, AShooterWithoutTemplateOrMuzzleReportsItOnceAndKeepsTime)
         {"type": "EnemyShoot", "fields": {"Anim": "#me", "ShootWait": 0.5}}]}]})");
     StepSeconds(3.0);
     EXPECT_EQ(Shots(), 0);
-    EXPECT_EQ(logs.Count(LogLevel::Error, "EnemyShoot on 'Unarmed'"), 2) << "one line for the template, one for the muzzle";
-    EXPECT_TRUE(Logged("EnemyShoot on 'Unarmed': BulletTemplate is not set; no shot is released", LogLevel::Error));
-    EXPECT_TRUE(Logged("EnemyShoot on 'Unarmed': SpwanPoint is not set; no shot is released", LogLevel::Error));
+    EXPECT_EQ(logs.Count(LogLevel::Error, "EnemyShoot on 'Unarmed'"), 2)
+        << "one line for the template, one for the muzzle";
+    EXPECT_TRUE(
+        Logged("EnemyShoot on 'Unarmed': BulletTemplate is not set; no shot is released", LogLevel::Error));
+    EXPECT_TRUE(
+        Logged("EnemyShoot on 'Unarmed': SpwanPoint is not set; no shot is released", LogLevel::Error));
 }
 
 }  // namespace

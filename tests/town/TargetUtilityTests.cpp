@@ -52,8 +52,9 @@ class DestTest : public EngineTest, public ::testing::WithParamInterface<DestCas
 
 TEST_P(DestTest, RemovesItsObjectAfterItsLifetime) {
     const DestCase& c = GetParam();
-    LoadSceneText(std::string(R"({"objects": [{"name": "Puff", "components": [{"type": "Dest", "fields": {"Sholy": )") +
-                  (c.Sholy ? "true" : "false") + "}}]}]}");
+    LoadSceneText(
+        std::string(R"({"objects": [{"name": "Puff", "components": [{"type": "Dest", "fields": {"Sholy": )") +
+        (c.Sholy ? "true" : "false") + "}}]}]}");
     StepSeconds(c.lifetime - 0.05);
     EXPECT_NE(GameObject::Find("Puff"), nullptr);
     StepSeconds(0.1);
@@ -102,7 +103,8 @@ std::string EnemyObject(const std::string& name, Vector3 at, const std::string& 
            (withController ? R"({"type": "CharacterController", "fields": {"center": [0, 1, 0]}}, )" : "") +
            R"({"type": "ClipPlayer", "fields": {"clips": [{"name": "Run", "loop": true}, {"name": "Idle", "loop": true}],
                                                 "playAutomatically": false}},
-              {"type": "Enemy", "fields": {)" + fields + "}}]}";
+              {"type": "Enemy", "fields": {)" +
+           fields + "}}]}";
 }
 
 TEST_F(EngineTest, EnemyDecidesInItsFirstFrameWithinThePatrolSquareAroundTheWorldOrigin) {
