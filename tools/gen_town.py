@@ -1109,9 +1109,9 @@ def arrow_marker():
     """The target's marker: a fat downward arrow hovering well over the head, unlit so it reads as
     a flat game icon at any light; big enough to pick out from the tower in the wide view and
     still clear of the head in the scope. It bobs gently; no collider, so shots pass through."""
-    head = obj("Arrow_Head", rot=(180, 0, 0), scale=(0.7, 0.55, 0.7),
+    head = obj("Arrow_Head", rot=(180, 0, 0), scale=(0.7, 0.55, 0.7), layer=CHARACTER_LAYER,
                components=[renderer("cone", mat("marker"), shadows=False)])
-    shaft = obj("Arrow_Shaft", pos=(0, 0.52, 0), scale=(0.28, 0.3, 0.28),
+    shaft = obj("Arrow_Shaft", pos=(0, 0.52, 0), scale=(0.28, 0.3, 0.28), layer=CHARACTER_LAYER,
                 components=[renderer("cylinder", mat("marker_shaft"), shadows=False)])
     return obj("Arrow", pos=(0, 2.6, 0), layer=CHARACTER_LAYER, children=[head, shaft],
                components=[comp("Spinner", degreesPerSecond=vec(0, 0, 0), bobHeight=0.12, bobPeriod=1.6)])
