@@ -242,8 +242,10 @@ MATERIALS = {
     "cloth_leather": {"color": "#5a3521", "roughness": 0.6},
     "shoes": {"color": "#2a2522", "roughness": 0.7},
     "sunglasses": {"color": "#111214", "roughness": 0.1},
-    "marker": {"color": "#ff3b30", "emission": 0.8, "unlit": True},
-    "marker_shaft": {"color": "#ff7a1a", "emission": 0.8, "unlit": True},
+    # The target's arrow: unlit, so its red holds in shade and haze; no emission on top, which
+    # would wash it out to pink through the tone curve.
+    "marker": {"color": "#f01e0a", "unlit": True},
+    "marker_shaft": {"color": "#ff7300", "unlit": True},
 }
 
 
@@ -1109,12 +1111,12 @@ def arrow_marker():
     """The target's marker: a fat downward arrow hovering well over the head, unlit so it reads as
     a flat game icon at any light; big enough to pick out from the tower in the wide view and
     still clear of the head in the scope. It bobs gently; no collider, so shots pass through."""
-    head = obj("Arrow_Head", rot=(180, 0, 0), scale=(0.7, 0.55, 0.7), layer=CHARACTER_LAYER,
+    head = obj("Arrow_Head", rot=(180, 0, 0), scale=(1.0, 0.8, 1.0), layer=CHARACTER_LAYER,
                components=[renderer("cone", mat("marker"), shadows=False)])
-    shaft = obj("Arrow_Shaft", pos=(0, 0.52, 0), scale=(0.28, 0.3, 0.28), layer=CHARACTER_LAYER,
+    shaft = obj("Arrow_Shaft", pos=(0, 0.75, 0), scale=(0.4, 0.4, 0.4), layer=CHARACTER_LAYER,
                 components=[renderer("cylinder", mat("marker_shaft"), shadows=False)])
-    return obj("Arrow", pos=(0, 2.6, 0), layer=CHARACTER_LAYER, children=[head, shaft],
-               components=[comp("Spinner", degreesPerSecond=vec(0, 0, 0), bobHeight=0.12, bobPeriod=1.6)])
+    return obj("Arrow", pos=(0, 2.85, 0), layer=CHARACTER_LAYER, children=[head, shaft],
+               components=[comp("Spinner", degreesPerSecond=vec(0, 0, 0), bobHeight=0.15, bobPeriod=1.6)])
 
 
 def character_behaviours(target):
