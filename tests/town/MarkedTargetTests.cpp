@@ -95,8 +95,10 @@ TEST_P(ShippedCharacterTest, BehavioursAreWiredToTheirOwnCopy) {
     EXPECT_FALSE(Logged("", LogLevel::Error));
 }
 
-TEST_P(ShippedCharacterTest, OnlyTheDeadTargetsArrowHides) {
-    if (!GetParam().target) GTEST_SKIP() << "townspeople carry no marker";
+// The marked targets only: townspeople carry no marker.
+class ShippedTargetTest : public ShippedCharacterTest {};
+
+TEST_P(ShippedTargetTest, OnlyTheDeadTargetsArrowHides) {
     LoadTwo();
     GameObject* arrowOne = GameObject::Find("One/Arrow");
     GameObject* arrowTwo = GameObject::Find("Two/Arrow");
@@ -133,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Prefabs, ShippedCharacterTest,
                          ::testing::Values(PrefabCase{"target_a", true}, PrefabCase{"target_b", true},
                                            PrefabCase{"pedestrian_a", false}, PrefabCase{"pedestrian_b", false},
                                            PrefabCase{"pedestrian_c", false}),
+                         [](const auto& info) { return std::string(info.param.prefab); });
+INSTANTIATE_TEST_SUITE_P(Prefabs, ShippedTargetTest,
+                         ::testing::Values(PrefabCase{"target_a", true}, PrefabCase{"target_b", true}),
                          [](const auto& info) { return std::string(info.param.prefab); });
 
 }  // namespace
