@@ -242,7 +242,10 @@ MATERIALS = {
     "cloth_leather": {"color": "#5a3521", "roughness": 0.6},
     "shoes": {"color": "#2a2522", "roughness": 0.7},
     "sunglasses": {"color": "#111214", "roughness": 0.1},
-    "marker": {"color": "#ff3b30", "emission": 0.8, "unlit": True},
+    # The target's arrow: unlit, so its red holds in shade and haze; no emission on top, which
+    # would wash it out to pink through the tone curve.
+    "marker": {"color": "#f01e0a", "unlit": True},
+    "marker_shaft": {"color": "#ff7300", "unlit": True},
 }
 
 
@@ -1033,7 +1036,7 @@ def head_parts(o):
     return parts
 
 
-def humanoid(name, outfit, tag, head_tag, target=False):
+def humanoid(name, outfit, tag, head_tag, target=False, behaviours=()):
     """A 1.8 m character on layer 11 with a sleeping ragdoll of eleven bodies."""
     L = CHARACTER_LAYER
     o = outfit
@@ -1085,8 +1088,7 @@ def humanoid(name, outfit, tag, head_tag, target=False):
         comp("CapsuleCollider", isTrigger=True, center=vec(0, 1.0, 0), radius=0.3, height=1.2)])
     children = [hips, sensor]
     if target:
-        children.append(obj("Arrow", pos=(0, 2.35, 0), rot=(180, 0, 0), scale=(0.3, 0.45, 0.3), layer=L,
-                            components=[renderer("cone", mat("marker"), shadows=False)]))
+        children.append(arrow_marker())
     comps = [comp("Animator", controller="animators/humanoid.json"),
              comp("Rigidbody", isKinematic=True, useGravity=False),
              comp("NavAgent", speed=1.4, acceleration=6, angularSpeed=360, stoppingDistance=0.2, radius=0.3,
@@ -1094,7 +1096,40 @@ def humanoid(name, outfit, tag, head_tag, target=False):
              comp("HumanoidPoser", hips="#hips", spine="#chest", head="#head", leftArm="#upperArmL",
                   rightArm="#upperArmR", leftForearm="#lowerArmL", rightForearm="#lowerArmR", leftLeg="#upperLegL",
                   rightLeg="#upperLegR", leftShin="#lowerLegL", rightShin="#lowerLegR")]
-    return obj(name, tag=tag, layer=L, components=comps, children=children)
+    comps += list(behaviours)
+    return obj(name, tag=tag, layer=L, components=comps, children=children, oid=ROOT_ID if behaviours else None)
+
+
+# The root's id inside a character prefab, for the behaviours that watch its own Animator.
+ROOT_ID = "self"
+# How far a death is noticed: about a shop front either way, so the people on the same stretch of
+# pavement bolt and the far side of the square keeps walking.
+PANIC_RADIUS = 10
+
+
+def arrow_marker():
+    """The target's marker: a fat downward arrow hovering well over the head, unlit so it reads as
+    a flat game icon at any light; big enough to pick out from the tower in the wide view and
+    still clear of the head in the scope. It bobs gently; no collider, so shots pass through."""
+    head = obj("Arrow_Head", rot=(180, 0, 0), scale=(1.0, 0.8, 1.0), layer=CHARACTER_LAYER,
+               components=[renderer("cone", mat("marker"), shadows=False)])
+    shaft = obj("Arrow_Shaft", pos=(0, 0.75, 0), scale=(0.4, 0.4, 0.4), layer=CHARACTER_LAYER,
+                components=[renderer("cylinder", mat("marker_shaft"), shadows=False)])
+    return obj("Arrow", pos=(0, 2.85, 0), layer=CHARACTER_LAYER, children=[head, shaft],
+               components=[comp("Spinner", degreesPerSecond=vec(0, 0, 0), bobHeight=0.15, bobPeriod=1.6)])
+
+
+def character_behaviours(target):
+    """What every character of a mission carries on its root: the panic it spreads when it dies;
+    a marked target also its ragdoll switch and the arrow that goes with its death."""
+    anim = "#" + ROOT_ID
+    b = []
+    if target:
+        b.append(comp("RagDollHandler"))
+    b.append(comp("AnimCheck", Anim=anim, Mask=1 << CHARACTER_LAYER, radius=PANIC_RADIUS))
+    if target:
+        b.append(comp("ArrowOff", Arrow=anim + ">Arrow", Anim=anim))
+    return b
 
 
 OUTFITS = {
@@ -1116,7 +1151,9 @@ OUTFITS = {
 def character(name):
     outfit, tag, head_tag, target = OUTFITS[name]
     title = "".join(w.capitalize() for w in name.split("_"))
-    return humanoid(title, outfit, tag, head_tag, target)
+    # The shared pattern stays bare: it is what tests and new characters start from.
+    behaviours = character_behaviours(target) if name != "humanoid_base" else []
+    return humanoid(title, outfit, tag, head_tag, target, behaviours)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -38,11 +38,12 @@ Animator* RootAnimator(const std::string& objectName) {
 class RagDollTest : public EngineTest {
 protected:
     RagDollHandler* Target(const std::string& extraComponents = "") {
-        LoadSceneText(Scene(R"({"prefab": "target_a", "id": "who", "name": "Who", "components": [
-            {"type": "RagDollHandler"})" +
+        // The target carries its own ragdoll switch.
+        LoadSceneText(Scene(R"({"prefab": "target_a", "id": "who", "name": "Who", "components": [)" +
                             extraComponents + "]}"));
         Step(2);
-        return Object::FindObjectOfType<RagDollHandler>();
+        GameObject* who = GameObject::Find("Who");
+        return who ? who->GetComponent<RagDollHandler>() : nullptr;
     }
     static float Highest(RagDollHandler* h) {
         float top = -1e9f;
@@ -112,8 +113,8 @@ protected:
         // The dead man at the origin alarms layer 11 within 5 units: one pedestrian inside, one
         // outside, and a character inside on layer 0 that must not hear it.
         LoadSceneText(Scene(R"(
-            {"prefab": "target_a", "id": "dead", "name": "Dead", "components": [
-                {"type": "AnimCheck", "fields": {"Anim": "#dead", "Mask": 2048, "radius": 5}}]},
+            {"prefab": "target_a", "id": "dead", "name": "Dead",
+             "overrides": {"": {"AnimCheck": {"Anim": "#dead", "Mask": 2048, "radius": 5}}}},
             {"prefab": "pedestrian_a", "name": "Near", "position": [3, 0, 0]},
             {"prefab": "pedestrian_a", "name": "Far", "position": [9, 0, 0]},
             {"name": "OtherLayer", "position": [0, 0, 3], "layer": 0, "components": [
@@ -121,7 +122,8 @@ protected:
                 {"type": "NavAgent", "fields": {"speed": 1.4}},
                 {"type": "CapsuleCollider", "fields": {"center": [0, 0.9, 0], "height": 1.8, "radius": 0.3}}]})"));
         Step(2);
-        check = Object::FindObjectOfType<AnimCheck>();
+        // The dead man's own panic spreader (the pedestrians carry theirs too).
+        check = GameObject::Find("Dead")->GetComponent<AnimCheck>();
         ASSERT_NE(check, nullptr);
     }
     static float AgentSpeed(const char* name) {
@@ -181,13 +183,13 @@ TEST_P(ArrowOffTest, TheArrowGoesAndStaysGoneOnceTheTargetIsDead) {
     const bool withGun = GetParam().withGun;
     LoadSceneText(Scene(std::string(R"(
         {"name": "DroppedGun", "id": "gun", "active": false},
-        {"prefab": "target_a", "id": "who", "name": "Who", "components": [
-            {"type": "ArrowOff", "fields": {"Arrow": "#who>Arrow", "Anim": "#who")") +
-                        (withGun ? R"(, "Gun": "#gun")" : "") + "}}]}"));
+        {"prefab": "target_a", "id": "who", "name": "Who", "overrides": {"": {"ArrowOff": {
+            "Arrow": "#who>Arrow", "Anim": "#who")") +
+                        (withGun ? R"(, "Gun": "#gun")" : "") + "}}}}"));
     Step(2);
     GameObject* arrow = GameObject::Find("Who/Arrow");
     ASSERT_NE(arrow, nullptr);
-    auto* off = Object::FindObjectOfType<ArrowOff>();
+    auto* off = GameObject::Find("Who")->GetComponent<ArrowOff>();
     ASSERT_NE(off, nullptr);
     ASSERT_TRUE(off->Arrow);
     GameObject* gun = off->Gun ? off->Gun.get() : nullptr;

@@ -13,6 +13,7 @@
 #include "platform/Physics.h"
 #include "platform/Render.h"
 #include "support/EngineTest.h"
+#include "town/RagDollHandler.h"
 
 namespace {
 
@@ -100,9 +101,14 @@ TEST_P(CharacterPrefab, CollidersTagsAndRagdollAreWired) {
     for (Rigidbody* rb : root->GetComponentsInChildren<Rigidbody>())
         if (rb->gameObject() != root) bodies.push_back(rb);
     EXPECT_EQ(bodies.size(), 11u);
+    // A marked target's ragdoll switch holds its limbs weightless until the kill wakes them.
+    const bool switched = root->GetComponent<RagDollHandler>() != nullptr;
     for (Rigidbody* rb : bodies) {
         EXPECT_TRUE(rb->IsSleeping()) << rb->name() << " must sleep until the character is shot";
-        EXPECT_TRUE(rb->useGravity()) << rb->name() << " waking alone must make it fall";
+        if (switched)
+            EXPECT_FALSE(rb->useGravity()) << rb->name() << " the ragdoll switch keeps it weightless";
+        else
+            EXPECT_TRUE(rb->useGravity()) << rb->name() << " waking alone must make it fall";
         EXPECT_FALSE(rb->isKinematic()) << rb->name();
     }
 
@@ -152,7 +158,10 @@ TEST_F(EngineTest, RagdollStaysUpAsleepAndFallsInOnePieceWhenWoken) {
 
     auto* poser = root->GetComponent<HumanoidPoser>();
     ASSERT_NE(poser, nullptr);
-    for (Rigidbody* rb : root->GetComponentsInChildren<Rigidbody>()) rb->WakeUp();  // the kinematic root stays
+    // The marked target hangs its limbs weightless; its ragdoll switch wakes them as the rifle does.
+    auto* ragdoll = root->GetComponent<RagDollHandler>();
+    ASSERT_NE(ragdoll, nullptr);
+    ragdoll->EnableRigidBody(true);  // the kinematic root stays
     StepSeconds(3);
     EXPECT_TRUE(poser->releasedToPhysics()) << "the poser must let the woken ragdoll have the limbs";
     EXPECT_LT(head->position().y, 0.8f) << "the woken body should have fallen";
