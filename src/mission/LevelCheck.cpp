@@ -1,5 +1,6 @@
 #include "mission/LevelCheck.h"
 
+#include "mission/LevelRecords.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/GameLifecycle.h"
@@ -24,21 +25,20 @@ int CheckController(const std::string& where, const JsonValue& fields) {
         const std::string at = where + ".Levels[" + std::to_string(i) + "] (level " + std::to_string(i + 1) + "): ";
         const JsonValue* objectives = lv.Find("Objectives");
         if (IsEmptyList(objectives)) {
-            Debug::LogError(at + "No Objectives have been defined in the inspector !");
+            Debug::LogError(at + LevelMessages::kNoObjectives);
             ++faults;
         } else {
             for (size_t j = 0; j < objectives->size(); ++j) {
                 std::string text;
                 const JsonValue* instruction = objectives->At(j)->Find("Instruction");
                 if (!instruction || instruction->AsString(text) != JsonRead::Ok || text.empty()) {
-                    Debug::LogWarning(at + "Please write insctruction for Level->" + std::to_string(i + 1) +
-                                      " Objective->" + std::to_string(j + 1) + " in the inspector !");
+                    Debug::LogWarning(at + LevelMessages::MissingInstruction((int)i + 1, (int)j + 1));
                     ++faults;
                 }
             }
         }
         if (IsTrue(lv.Find("GiveReward")) && IsEmptyList(lv.Find("RewardLevels"))) {
-            Debug::LogError(at + "No Rewards have been defined in the inspector !");
+            Debug::LogError(at + LevelMessages::kNoRewards);
             ++faults;
         }
     }

@@ -99,3 +99,15 @@ struct rewards {
     int NormalShot = 0;  ///< coins for completing the level
     static void Reflect(Reflector<rewards>& r);
 };
+
+/// The designer's faults of a level record, worded as the mission controller logs them at
+/// set-up and the validator reports them.
+namespace LevelMessages {
+inline constexpr const char* kNoObjectives = "No Objectives have been defined in the inspector !";
+inline constexpr const char* kNoRewards = "No Rewards have been defined in the inspector !";
+/// The warning for an objective without instruction text (level and objective 1-based).
+inline std::string MissingInstruction(int level, int objective) {
+    return "Please write insctruction for Level->" + std::to_string(level) + " Objective->" + std::to_string(objective) +
+           " in the inspector !";
+}
+}  // namespace LevelMessages

@@ -20,7 +20,7 @@ LONGSHOT_COMPONENT(Zarn_GameController)
 
 namespace {
 constexpr const char* kLost = "Loose";
-constexpr const char* kNoObjectives = "No Objectives have been defined in the inspector !";
+using LevelMessages::kNoObjectives;
 
 std::shared_ptr<AsyncOperation>& LoadInProgress() {
     static std::shared_ptr<AsyncOperation> op;
@@ -145,8 +145,7 @@ void Zarn_GameController::InitializeLevel() {
         for (size_t i = 0; i < lv->Objectives.size(); ++i) {
             SetShown(lv->Objectives[i].FinishPoint, false);
             if (lv->Objectives[i].Instruction.empty())
-                Debug::LogWarning("Please write insctruction for Level->" + std::to_string(GameManager::Instance().CurrentLevel) +
-                                  " Objective->" + std::to_string(i + 1) + " in the inspector !");
+                Debug::LogWarning(LevelMessages::MissingInstruction(GameManager::Instance().CurrentLevel, (int)i + 1));
         }
     }
     for (size_t i = 0; i < lv->Items.size(); ++i) {
@@ -158,7 +157,7 @@ void Zarn_GameController::InitializeLevel() {
         }
         SetItemPosition(item.Item.get(), item.SpawnPoint.get());
     }
-    if (lv->GiveReward && lv->RewardLevels.empty()) Debug::LogError("No Rewards have been defined in the inspector !");
+    if (lv->GiveReward && lv->RewardLevels.empty()) Debug::LogError(LevelMessages::kNoRewards);
 }
 
 void Zarn_GameController::SetItemPosition(GameObject* Item, Transform* Position) {
