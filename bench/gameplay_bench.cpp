@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "bench_goal.h"
-#include "engine/core/EngineContext.h"
 #include "engine/core/GameLifecycleRunner.h"
 #include "engine/core/World.h"
 #include "platform/SceneManager.h"

@@ -10,13 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <new>
 #include <random>
 #include <vector>
 
 #include "bench_goal.h"
-#include "engine/core/EngineContext.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavSceneGeometry.h"
 #include "engine/navigation/NavigationSystem.h"
