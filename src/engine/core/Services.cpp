@@ -349,6 +349,11 @@ void Application::Quit(int exitCode) {
     Ctx().exitCode = exitCode;
 }
 bool Application::isQuitting() { return Ctx().quitting; }
+void Application::PrintLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 const std::string& Application::identifier() {
     // The package identifier is a setting of the build list file, "identifier".
     static bool read = false;
