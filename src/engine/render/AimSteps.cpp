@@ -151,6 +151,7 @@ StepResult Aim(const json& step, ScenarioContext& ctx) {
     if (!a.fault() && path.empty()) a.Fault("needs a \"path\"");
     if (a.fault()) return StepResult::Fail(op + ": " + *a.fault());
     json& s = ctx.scratch;
+    if (!s.is_object()) s = json::object();
     const bool held = s.value("held", false);
     auto fail = [&](const std::string& why) {
         if (held) Push(InputEventType::PointerUp, {s.value("px", 0.0f), s.value("py", 0.0f)});
