@@ -316,11 +316,18 @@ void Gun::EjectCase() {
     if (!Shell || !ShellSpawn) return;
     GameObject* shell = Instantiate(Shell, ShellSpawn->position(), ShellSpawn->rotation());
     if (!shell) return;
-    if (Rigidbody* body = shell->GetComponent<Rigidbody>()) {
-        body->AddForce(ShellSpawn->right() * 2);
-        body->AddTorque(RandomRotation().eulerAngles() * 10);
-    }
+    if (Rigidbody* body = shell->GetComponent<Rigidbody>())
+        StartSequence(PushCase(body, ShellSpawn->right() * 2, RandomRotation().eulerAngles() * 10));
     Destroy(shell, 5);
+}
+
+// A new copy's body joins the simulation at its first update and a push before that is lost,
+// so the case is pushed one frame after it appears.
+Sequence Gun::PushCase(Ref<Rigidbody> body, Vector3 force, Vector3 torque) {
+    co_await NextFrame();
+    if (!body) co_return;
+    body->AddForce(force);
+    body->AddTorque(torque);
 }
 
 // ---- ammunition, sounds, counter ----

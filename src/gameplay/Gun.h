@@ -15,6 +15,7 @@ class AudioClip;
 class AudioSource;
 class Camera;
 class ClipPlayer;
+class Rigidbody;
 class FPSController;
 class FPSInputController;
 
@@ -108,6 +109,7 @@ protected:
     /// The template of a bullet-time shot: the equipped bullet skin, or the plain one.
     const Prefab& BulletTimeTemplate() const;
     void EjectCase();
+    Sequence PushCase(Ref<Rigidbody> body, Vector3 force, Vector3 torque);
     void Refill();
     void PlaySound(const std::shared_ptr<const AudioClip>& clip) const;
     void ShowCounter(int n);
