@@ -87,8 +87,8 @@ bool TargetAlreadyDead(const Animator* anim, const Transform* aimed) {
 }
 
 void ReportIndex(const Component& owner, const char* array, int index, size_t length, const char* fallback) {
-    Debug::LogError("Gun on '" + owner.name() + "': " + array + " has no entry at index " + std::to_string(index) +
-                    " (length " + std::to_string(length) + "); " + fallback);
+    Debug::LogError("Gun on '" + owner.name() + "': " + array + " has no entry at index " +
+                    std::to_string(index) + " (length " + std::to_string(length) + "); " + fallback);
 }
 
 }  // namespace
@@ -199,9 +199,13 @@ void Gun::Shoot() {
 
 void Gun::FireOneBullet() {
     if (!Bullets) return;
-    if (!RequireReference(Handler::Instance != nullptr, handlerReported_, *this, "Gun", "Handler.Instance",
-                          "the rifle fires no bullets"))
+    if (!Handler::Instance) {
+        if (!handlerReported_)
+            Debug::LogError("Gun on '" + name() +
+                            "': there is no Handler in the scene; the rifle fires no bullets");
+        handlerReported_ = true;
         return;
+    }
     if (!RequireReference((bool)NormalCamera, cameraReported_, *this, "Gun", "NormalCamera",
                           "the rifle fires no bullets"))
         return;
@@ -268,7 +272,8 @@ GameObject* Gun::FireBulletTime(bool deciding, Vector3 origin) {
     }
 
     if (MuzzleFX && MuzzlePoint) {
-        GameObject* flash = Instantiate(MuzzleFX, MuzzlePoint->position(), MuzzlePoint->rotation(), MuzzlePoint.get());
+        GameObject* flash =
+            Instantiate(MuzzleFX, MuzzlePoint->position(), MuzzlePoint->rotation(), MuzzlePoint.get());
         if (flash) Destroy(flash, 3);
     }
     if (deciding) WakeAndPush(origin);
@@ -356,7 +361,8 @@ void Gun::ShowCounter(int n) {
 // ---- every frame ----
 
 void Gun::HideGunStep() {
-    if (HideGunWhileZooming && FPSmotor && NormalCamera && NormalCamera->enabled()) FPSmotor->HideGun(!Zooming);
+    if (HideGunWhileZooming && FPSmotor && NormalCamera && NormalCamera->enabled())
+        FPSmotor->HideGun(!Zooming);
 }
 
 void Gun::TuneRig() {
