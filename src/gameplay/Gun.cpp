@@ -105,11 +105,18 @@ void Gun::Awake() {
     FPSmotor = GetComponentInParent<FPSController>();
     if (!FPSmotor) FPSmotor = transform()->root()->GetComponentInChildren<FPSController>(true);
     Zooming = false;
-    if (NormalCamera) fovTemp = NormalCamera->fieldOfView;
+    TakeRestingView();
     if (AmmoIn > 1) AmmoIn = 1;
 }
 
+void Gun::TakeRestingView() {
+    if (fovTaken_ || !NormalCamera) return;
+    fovTemp = NormalCamera->fieldOfView;
+    fovTaken_ = true;
+}
+
 void Gun::Start() {
+    TakeRestingView();  // the rifle holder may have handed the scope camera over since creation
     if (!AnimationObject) AnimationObject = GetComponent<ClipPlayer>();
 }
 

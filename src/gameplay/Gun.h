@@ -120,6 +120,8 @@ protected:
     /// The field of view closes a tenth of the gap toward target.
     void ZoomToward(float target);
     void FollowTimeScale();
+    /// The unscoped field of view: the scope camera's when the rifle first has one.
+    void TakeRestingView();
 
 
     float MouseSensitiveZoom = 0.5f;
@@ -133,6 +135,7 @@ protected:
 
 private:
     int counterShown_ = -1;
+    bool fovTaken_ = false;
     // One report per rifle of each reference the designer left empty.
     bool handlerReported_ = false;
     bool cameraReported_ = false;

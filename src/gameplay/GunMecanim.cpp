@@ -16,6 +16,7 @@ void GunMecanim::Reflect(Reflector<GunMecanim>& r) {
 }
 
 void GunMecanim::Start() {
+    TakeRestingView();  // the rifle holder may have handed the scope camera over since creation
     if (!animator) animator = GetComponent<Animator>();
     Clip = ClipSize = GameManager::Instance().ClipSize;
     AmmoIn = 0;

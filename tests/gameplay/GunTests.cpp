@@ -179,7 +179,7 @@ protected:
         view = GameObject::Find("FPSCamera")->GetComponent<Camera>();
         gunView = GameObject::Find("GunView")->GetComponent<Camera>();
         ASSERT_NE(aim, nullptr);
-        Step(1);
+        if (firstFrameAfterBuild) Step(1);
     }
 
     // Steps frames until the condition holds; false after seconds of real time without it.
@@ -237,6 +237,7 @@ protected:
         FlushEndOfFrame();
     }
 
+    bool firstFrameAfterBuild = true;
     Gun* gun = nullptr;
     Handler* handler_ = nullptr;
     FPSInputController* aim = nullptr;
@@ -913,6 +914,16 @@ TEST_F(RifleTest, PuttingTheRifleAwayClearsTheScopeAndResetsTheView) {
     StepSeconds(3);
     EXPECT_LT(Vector3::Distance(model->localPosition(), rest + Vector3{0, 0.015f, 0}), 1e-3f)
         << "the sway raises the model back";
+}
+
+TEST_F(RifleTest, AScopeCameraHandedOverBeforeTheFirstUpdateGivesTheUnscopedView) {
+    firstFrameAfterBuild = false;
+    Build({{"NormalCamera", "null"}});
+    view->fieldOfView = 40;
+    gun->NormalCamera = view;  // as the rifle holder does at its start
+    StepSeconds(0.5);
+    EXPECT_FLOAT_EQ(gun->fovTemp, 40);
+    EXPECT_NEAR(view->fieldOfView, 40, 1e-4f);
 }
 
 // ---- sway and sound ----
