@@ -331,6 +331,16 @@ TEST_F(RifleTest, AShotIsResolvedByTheKillsTheLevelStillWantsAndTheAimedTag) {
                 EXPECT_GT(Quaternion::Dot(b->transform()->rotation(), view->transform()->rotation()),
                           0.9999f);
                 RemoveBulletTimeBullets();
+                // The deciding shot pushes the aimed part at once; the bullet's hit does the rest.
+                Step(3);
+                Transform* part = aim->poionttomove.get();
+                const float push =
+                    Vector3::Dot(Level(part->GetComponent<Rigidbody>()->velocity()), AwayFromShooter(part));
+                if (s.outcome == Outcome::Deciding) {
+                    EXPECT_GT(push, 1.0f);
+                } else {
+                    EXPECT_NEAR(push, 0, 1e-4f);
+                }
             }
         }
     }
