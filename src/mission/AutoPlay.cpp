@@ -135,11 +135,11 @@ void AutoPlay::CountShots(const Scene& s) {
     if (!s.gun) return;
     if (lastGun_.get() != s.gun) {
         lastGun_ = Ref<Gun>(s.gun);
-        lastAmmo_ = s.gun->AmmoIn;
+        lastShot_ = s.gun->lastShotTime();
         return;
     }
-    if (s.gun->AmmoIn < lastAmmo_) shots_ += lastAmmo_ - s.gun->AmmoIn;
-    lastAmmo_ = s.gun->AmmoIn;
+    if (s.gun->lastShotTime() != lastShot_) ++shots_;
+    lastShot_ = s.gun->lastShotTime();
 }
 
 bool AutoPlay::CheckOutcome(const Scene& s) {

@@ -38,7 +38,7 @@ public:
     const std::string& outcome() const { return outcome_; }
     /// The failure reason shown on the failure panel (its index in the controller's States), -1 on a win.
     int reasonIndex() const { return reason_; }
-    /// Shots the rifle fired (rounds it took from the magazine).
+    /// Shots the rifle fired.
     int shots() const { return shots_; }
     /// The summary line (empty before the end).
     const std::string& summary() const { return summary_; }
@@ -77,7 +77,7 @@ private:
     std::string summary_;
     int reason_ = -1;
     int shots_ = 0;
-    int lastAmmo_ = -1;
+    float lastShot_ = 0;
     Ref<Gun> lastGun_;
     std::chrono::steady_clock::time_point startedAt_;
     double startedGameTime_ = 0;
