@@ -171,7 +171,7 @@ void AutoPlay::Finish(const std::string& outcome, int reason, int code) {
     std::snprintf(line, sizeof line, "autoplay: level %d %s reason %d shots %d headshots %d game %.1f s real %.2f s",
                   level, outcome.c_str(), reason, shots_, headshots, game, real);
     summary_ = line;
-    Debug::Log(summary_);
+    Debug::Log("AutoPlay: the mission is over (" + outcome + "); the bot stops");
     Application::PrintLine(summary_);
     Application::Quit(code);
 }
