@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/InputEvents.h"
 #include "engine/Scenario.h"
 #include "engine/input/InputSystem.h"
 #include "platform/Application.h"
@@ -101,14 +100,6 @@ Vector2 TurnLeft(const View& v, Vector3 aimPoint) {
     return {Mathf::DeltaAngle(v.heading, heading), elevation - v.elevation};
 }
 
-void Push(InputEventType type, Vector2 p) {
-    InputEvent e;
-    e.type = type;
-    e.pointerId = kPointer;
-    e.position = p;
-    PushInputEvent(e);
-}
-
 // Where a swipe can start: a spot near the middle of the screen that no control covers.
 bool FreeSpot(Vector2& out) {
     const float w = (float)Screen::width(), h = (float)Screen::height();
@@ -154,7 +145,7 @@ StepResult Aim(const json& step, ScenarioContext& ctx) {
     if (!s.is_object()) s = json::object();
     const bool held = s.value("held", false);
     auto fail = [&](const std::string& why) {
-        if (held) Push(InputEventType::PointerUp, {s.value("px", 0.0f), s.value("py", 0.0f)});
+        if (held) InputInjection::PointerUp(kPointer, {s.value("px", 0.0f), s.value("py", 0.0f)});
         return StepResult::Fail(op + ": " + why);
     };
     GameObject* target = FindObjectByPath(path);
@@ -168,7 +159,7 @@ StepResult Aim(const json& step, ScenarioContext& ctx) {
     const View v = ViewOf(*cam);
     const Seen seen = UnderCrosshair(v, target, solid, point);
     if (seen.onTarget) {
-        if (held) Push(InputEventType::PointerUp, {s.value("px", 0.0f), s.value("py", 0.0f)});
+        if (held) InputInjection::PointerUp(kPointer, {s.value("px", 0.0f), s.value("py", 0.0f)});
         return StepResult::Ok();
     }
     const Vector2 left = TurnLeft(v, point);
@@ -185,12 +176,12 @@ StepResult Aim(const json& step, ScenarioContext& ctx) {
         const int i = s.value("i", 0) + 1, n = s.value("n", 1);
         const Vector2 from{s.value("sx", 0.0f), s.value("sy", 0.0f)}, by{s.value("tx", 0.0f), s.value("ty", 0.0f)};
         const Vector2 p = from + by * ((float)i / (float)n);
-        Push(InputEventType::PointerMove, p);
+        InputInjection::PointerMove(kPointer, p);
         s["i"] = i;
         s["px"] = p.x;
         s["py"] = p.y;
         if (i >= n) {
-            Push(InputEventType::PointerUp, p);
+            InputInjection::PointerUp(kPointer, p);
             s["held"] = false;
             s["phase"] = "settle";
             s["settled"] = 0;
@@ -223,7 +214,7 @@ StepResult Aim(const json& step, ScenarioContext& ctx) {
     by.x = Mathf::Clamp(by.x, -room, room);
     by.y = Mathf::Clamp(by.y, -room, room);
     const int n = std::max(1, (int)std::ceil(std::max(std::fabs(by.x), std::fabs(by.y)) / kPixelsPerFrame));
-    Push(InputEventType::PointerDown, start);
+    InputInjection::PointerDown(kPointer, start);
     s["phase"] = "swipe";
     s["held"] = true;
     s["sx"] = start.x;
