@@ -39,6 +39,8 @@ void Zarn_MainMenu::Reflect(Reflector<Zarn_MainMenu>& r) {
         .field("SfxSound", &Zarn_MainMenu::SfxSound)
         .field("CoinsText", &Zarn_MainMenu::CoinsText)
         .field("FlagImageToReplace", &Zarn_MainMenu::FlagImageToReplace)
+        .field("AvatarChoices", &Zarn_MainMenu::AvatarChoices)
+        .field("FlagChoices", &Zarn_MainMenu::FlagChoices)
         .method("PlayBtn", &Zarn_MainMenu::PlayBtn)
         .method("ShowRateUs", &Zarn_MainMenu::ShowRateUs)
         .method("ShowExitDialogue", &Zarn_MainMenu::ShowExitDialogue)
@@ -127,12 +129,21 @@ void Zarn_MainMenu::ShowProfile() {
 
 void Zarn_MainMenu::ShowFlag(int number) {
     if (FlagImageToReplace) FlagImageToReplace->sprite = ProfilePictures::Pick(Flags, number, "Zarn_MainMenu.Flags");
+    MarkChoice(FlagChoices, ProfilePictures::Holds(Flags, number) ? number : 0);
 }
 
 void Zarn_MainMenu::ShowAvatar(int number) {
     auto picture = ProfilePictures::Pick(Avatar, number, "Zarn_MainMenu.Avatar");
     for (size_t i = 0; i < PlayerAvatarImage.size() && i < 2; ++i)
         if (PlayerAvatarImage[i]) PlayerAvatarImage[i]->sprite = picture;
+    MarkChoice(AvatarChoices, ProfilePictures::Holds(Avatar, number) ? number : 0);
+}
+
+void Zarn_MainMenu::MarkChoice(const std::vector<Ref<GameObject>>& choices, int chosen) {
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (!choices[i]) continue;
+        if (Transform* mark = choices[i]->transform()->Find("Selected")) mark->gameObject()->SetActive((int)i == chosen);
+    }
 }
 
 // The widgets and the audio follow the saved settings. At start the music buttons keep their

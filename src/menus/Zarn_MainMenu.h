@@ -32,6 +32,9 @@ public:
     Ref<AudioSource> SfxSound;                   ///< the menu's music
     Ref<Text> CoinsText;                         ///< coin balance
     Ref<Image> FlagImageToReplace;               ///< the chosen flag
+    /// Optional: the avatar and flag buttons of the profile panel, by number; the chosen one
+    /// shows its child "Selected".
+    std::vector<Ref<GameObject>> AvatarChoices, FlagChoices;
 
     /// Requests the menu's interstitial and banner.
     void Awake() override;
@@ -88,4 +91,5 @@ private:
     void ShowFlag(int number);
     void ShowAvatar(int number);
     void ApplySettings(bool musicButtonsBothWays);
+    static void MarkChoice(const std::vector<Ref<GameObject>>& choices, int chosen);
 };
