@@ -179,7 +179,11 @@ void Zarn_MainMenu::PlayBtn() {
     SceneManager::LoadScene(name);
 }
 
-void Zarn_MainMenu::ShowRateUs() { Application::OpenURL(StoreDetailsURL()); }
+void Zarn_MainMenu::ShowRateUs() {
+    const std::string url = StoreDetailsURL();
+    Debug::Log("Rate us: opening " + url);
+    Application::OpenURL(url);
+}
 
 void Zarn_MainMenu::ShowExitDialogue() { SetShown(ExitDialogue, true); }
 
@@ -199,7 +203,9 @@ void Zarn_MainMenu::MoreFunBtn() {
         Debug::LogWarning("Mediar Ads Instance Not Found !");
         return;
     }
-    Application::OpenURL(ads->MoreGamesURL());
+    const std::string url = ads->MoreGamesURL();
+    Debug::Log("More games: opening " + url);
+    Application::OpenURL(url);
 }
 
 void Zarn_MainMenu::OnClickFlag(int FlagNO) {
