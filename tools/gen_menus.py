@@ -127,10 +127,12 @@ SHAPE_SIZES = {"button_wide": (420, 112), "button": (300, 96), "button_small": (
 
 
 def button(name, caption, pos, calls, color=BLUE, shape="button", size=None, font=34, glyph=None, id=None,
-           colors=None, anchor=None):
+           colors=None, anchor=None, interactable=True):
     size = size or SHAPE_SIZES[shape]
     place = centered(pos, size) if anchor is None else rect(anchor, anchor, pos, size, anchor)
     fields = {"onClick": calls}
+    if not interactable:
+        fields["interactable"] = False
     if colors:
         fields["colors"] = colors
     children = []
@@ -234,10 +236,11 @@ GOLD_BTN = [0.93, 0.7, 0.2, 1]
 
 
 def on_off(name, y, on_id, off_id, on_method, off_method):
+    """Designed for the setting's default, on: its ON button cannot be pressed."""
     return [
         label(name + "Caption", name.upper(), 30, (-200, y), (220, 60), SOFT, "MiddleLeft"),
         button(on_id, "ON", (60, y), [call(on_method)], GREEN, "button_small", (150, 70), 28, colors=TOGGLE,
-               id=on_id[0].lower() + on_id[1:]),
+               id=on_id[0].lower() + on_id[1:], interactable=False),
         button(off_id, "OFF", (230, y), [call(off_method)], RED, "button_small", (150, 70), 28, colors=TOGGLE,
                id=off_id[0].lower() + off_id[1:]),
     ]

@@ -198,10 +198,8 @@ Sequence Zarn_LevelSelection::LoadMission() {
         Zarn_AdsManager::ShowInterstitial(LoadingSequenceID, AdSceneLabels::LoadingScreen);
         co_await Wait(kAdWaitSeconds);
     }
+    // The load finishes by replacing this scene; Update shows its progress meanwhile.
     StartLoad(NextScene);
-    if (!async) co_return;
-    std::shared_ptr<AsyncOperation> op = async;
-    co_await WaitUntil([op] { return op->isDone(); });
 }
 
 void Zarn_LevelSelection::BackBtn() {
