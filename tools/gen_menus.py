@@ -268,7 +268,7 @@ def settings_panel():
     rows.append(slider("Sensitivity_Val", "sensitivity", (145, -70), (320, 30), 0.5, 5.0, 2.5,
                        [call("OnSliderChangeVal")]))
     rows.append(button("ResetBtn", "RESET PROGRESS", (-130, -175), [show("resetConfirm", True)], RED, "button",
-                       (300, 80), 26, glyph="reset"))
+                       (300, 80), 26))
     rows.append(button("Done", "DONE", (170, -175), [show("settings", False)], GREEN, "button", (220, 80), 30))
     rows.append(close_button("settings", (325, 215)))
     return dim_panel("Settings", "settings", (720, 500), rows, sprite="card")
