@@ -8,6 +8,7 @@
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
 #include "gameplay/FPSController.h"
+#include "gameplay/TimeHold.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/Prefs.h"
@@ -74,6 +75,7 @@ void Zarn_GameController::Start() {
     LoadInProgress().reset();
     Application::SetTargetFrameRate(300);
     GameManager::Instance().GameStatus.clear();
+    TimeHold::Reset();
     Time::SetTimeScale(1.0f);
     AudioListener::SetPause(false);
     Init();
@@ -253,16 +255,15 @@ void Zarn_GameController::GameTimer() {
 
 void Zarn_GameController::PauseGame() {
     ShowAds(SequenceID);
-    // A second pause keeps the time scale of the first: resuming must not bring back the 0.
-    if (!paused_) timeScaleBeforePause_ = Time::timeScale();
-    paused_ = true;
-    Time::SetTimeScale(0.0f);
+    // The pause remembers the scale that ran (a slow-motion shot's too) unless time already
+    // stands still behind another panel; a second pause keeps what the first remembered.
+    TimeHold::Stop(TimeHold::PauseMenu);
     if (SaveData::Instance._sound) AudioListener::SetPause(true);
 }
 
 void Zarn_GameController::ResumeGame() {
-    Time::SetTimeScale(paused_ ? timeScaleBeforePause_ : 1.0f);
-    paused_ = false;
+    // Time stays stopped while the instruction panel is still open.
+    TimeHold::Release(TimeHold::PauseMenu);
     if (SaveData::Instance._sound) AudioListener::SetPause(false);
 }
 
