@@ -8,6 +8,7 @@
 #include "core/GameManager.h"
 #include "core/SaveData.h"
 #include "gameplay/FPSController.h"
+#include "gameplay/Handler.h"
 #include "mission/LevelCheck.h"
 #include "mission/LevelCompleteCoins.h"
 #include "mission/Zarn_GameController.h"
@@ -90,6 +91,34 @@ TEST_F(MissionTest, ResumeBringsBackTheTimeScaleOfThePauseStart) {
         c->PauseGame();  // a second press while paused must not remember the 0
         c->ResumeGame();
         EXPECT_FLOAT_EQ(Time::timeScale(), before);
+        DestroyAll();
+    }
+}
+
+TEST_F(MissionTest, PauseAndInstructionPanelsOpenTogetherGiveBackTheScaleThatRanBeforeBoth) {
+    // The four orders of opening and closing the two panels during a slow-motion shot.
+    struct Case {
+        const char* steps;  // p: pause, i: instruction panel, r: resume, c: close the instruction panel
+    } cases[] = {{"pirc"}, {"picr"}, {"ipcr"}, {"iprc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        GameSession::Reset();
+        GameManager::Instance().CurrentLevel = 1;
+        Zarn_GameController* mission = Mission(kOneLevel);
+        ASSERT_NE(mission, nullptr);
+        Handler* handler = GameObject::Create("Handler")->AddComponent<Handler>();
+        handler->TextString = {"Go"};
+        Time::SetTimeScale(0.03f);
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+                case 'p': mission->PauseGame(); break;
+                case 'i': handler->OnInstructionClick(); break;
+                case 'r': mission->ResumeGame(); break;
+                case 'c': handler->OnInstructionClose(); break;
+            }
+            if (step[1]) EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f) << "after " << *step << ": a panel is still open";
+        }
+        EXPECT_FLOAT_EQ(Time::timeScale(), 0.03f);
         DestroyAll();
     }
 }
