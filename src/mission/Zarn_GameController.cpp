@@ -96,8 +96,14 @@ void Zarn_GameController::Init() {
     SpawnPlayer();
     LevelSpecificDecisions();
 
-    // The camera rig turns at the player's saved sensitivity.
-    if (FPSController* rig = Object::FindObjectOfType<FPSController>(true)) {
+    // The camera rig in use turns at the player's saved sensitivity: the chosen rifle's own rig
+    // when each rifle is a complete rig, else the one rig of the scene.
+    FPSController* rig = nullptr;
+    const int rifle = GameManager::Instance().CurrentPlayer;
+    if (rifle >= 0 && rifle < (int)allPlayers.size() && allPlayers[(size_t)rifle])
+        rig = allPlayers[(size_t)rifle]->GetComponent<FPSController>();
+    if (!rig) rig = Object::FindObjectOfType<FPSController>(true);
+    if (rig) {
         rig->sensitivityX = SaveData::Instance._sensitivity;
         rig->sensitivityY = SaveData::Instance._sensitivity;
     } else {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/GameManager.h"
 #include "core/SaveData.h"
@@ -232,6 +233,26 @@ TEST_F(MissionTest, RigTurnsAtTheSavedSensitivity) {
     ASSERT_NE(rig, nullptr);
     EXPECT_FLOAT_EQ(rig->sensitivityX, 4.0f);
     EXPECT_FLOAT_EQ(rig->sensitivityY, 4.0f);
+}
+
+TEST_F(MissionTest, WhenEveryRifleIsARigTheChosenOneTurnsAtTheSavedSensitivity) {
+    SaveData::Instance._sensitivity = 4.0f;
+    GameManager::Instance().Initialized = true;
+    GameManager::Instance().CurrentLevel = 1;
+    GameManager::Instance().CurrentPlayer = 2;
+    LoadSceneText(R"({"objects": [
+      {"name": "SFXController"},
+      {"id": "p0", "name": "Player_0", "active": false, "components": [{"type": "FPSController"}]},
+      {"id": "p1", "name": "Player_1", "active": false, "components": [{"type": "FPSController"}]},
+      {"id": "p2", "name": "Player_2", "active": false, "components": [{"type": "FPSController"}]},
+      {"id": "l1", "name": "L1", "active": false},
+      {"name": "GameController", "tag": "GameController", "components": [
+        {"type": "Zarn_GameController", "fields": {"allPlayers": ["#p0", "#p1", "#p2"],
+          "Levels": [{"LevelObject": "#l1", "Objectives": [{"Instruction": "Go"}]}]}}]}]})");
+    Step(1);
+    std::vector<float> sensitivity;
+    for (FPSController* rig : Object::FindObjectsOfType<FPSController>(true)) sensitivity.push_back(rig->sensitivityX);
+    EXPECT_EQ(sensitivity, (std::vector<float>{15, 15, 4})) << "only the rig of rifle 2";
 }
 
 }  // namespace
