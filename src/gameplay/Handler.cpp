@@ -325,35 +325,25 @@ void Handler::OnColse() {
     GameManager::Instance().ResumeTimer();
 }
 
-void Handler::OnSoundOff() {
-    AudioListener::SetPause(true);
-    SetInteractable(SoundOn, true);
-    SetInteractable(SoundOff, false);
-    SaveData::Instance._sound = false;
+void Handler::OnSoundOff() { SwitchSound(false); }
+void Handler::OnsoundOn() { SwitchSound(true); }
+void Handler::OnMusicOff() { SwitchMusic(false); }
+void Handler::OnMusicOn() { SwitchMusic(true); }
+
+// The button of the state just chosen goes grey, the other one lights up.
+void Handler::SwitchSound(bool on) {
+    AudioListener::SetPause(!on);
+    SetInteractable(SoundOn, !on);
+    SetInteractable(SoundOff, on);
+    SaveData::Instance._sound = on;
     Zarn_SaveLoad::SaveProgress();
 }
 
-void Handler::OnsoundOn() {
-    AudioListener::SetPause(false);
-    SetInteractable(SoundOn, false);
-    SetInteractable(SoundOff, true);
-    SaveData::Instance._sound = true;
-    Zarn_SaveLoad::SaveProgress();
-}
-
-void Handler::OnMusicOff() {
-    if (Sfx_sound) Sfx_sound->mute = true;
-    SetInteractable(MusicOff, false);
-    SetInteractable(MusicOn, true);
-    SaveData::Instance._music = false;
-    Zarn_SaveLoad::SaveProgress();
-}
-
-void Handler::OnMusicOn() {
-    if (Sfx_sound) Sfx_sound->mute = false;
-    SetInteractable(MusicOff, true);
-    SetInteractable(MusicOn, false);
-    SaveData::Instance._music = true;
+void Handler::SwitchMusic(bool on) {
+    if (Sfx_sound) Sfx_sound->mute = !on;
+    SetInteractable(MusicOn, !on);
+    SetInteractable(MusicOff, on);
+    SaveData::Instance._music = on;
     Zarn_SaveLoad::SaveProgress();
 }
 

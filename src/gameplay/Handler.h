@@ -122,4 +122,7 @@ private:
     void ApplySkin();
     // Controls, both crosshairs and the rifle view come back.
     void ShowControls();
+    // The settings panel's sound and music switches.
+    void SwitchSound(bool on);
+    void SwitchMusic(bool on);
 };

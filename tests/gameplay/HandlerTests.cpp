@@ -321,7 +321,7 @@ TEST_F(HandlerTest, EverySettingsChangeIsSaved) {
 
 // ---- wanderers ----
 
-// Four wander points on a navigation mesh, and a walker template in a content folder of its own.
+// Wander points on a navigation mesh, and a walker template in a content folder of its own.
 class WanderTest : public HandlerTest {
 protected:
     void SetUp() override {
@@ -352,14 +352,8 @@ protected:
     }
     Handler* LoadPoints(int count, int spawn, const std::string& presid = R"(["prefab:test_walker"])",
                         const std::string& objects = "") {
-        std::string all = PointObjects(count) + (objects.empty() ? "" : ", " + objects);
-        return LoadWith({{"Points", Points(count, spawn)}, {"Presid", presid}}, all);
-    }
-    Handler* LoadWith(const Fields& f, const std::string& objects) {
-        std::string scene = objects;
-        // The navigation mesh is baked from the scene's settings.
-        Handler* h = Load(f, scene);
-        return h;
+        return Load({{"Points", Points(count, spawn)}, {"Presid", presid}},
+                    PointObjects(count) + (objects.empty() ? "" : ", " + objects));
     }
     // A seed under which the next draw from 0 .. n - 1 gives `draw`.
     static uint64_t SeedDrawing(int n, int draw) {
@@ -551,7 +545,7 @@ TEST_F(ShotEndTest, AHitGivesTheControlsBackAfterPointThreeSecondsAtTheHitScaleT
     Handler* h = Fired();
     ASSERT_NE(h, nullptr);
     EXPECT_FALSE(AnyShown());
-    EXPECT_TRUE(Obj("GunView")->activeSelf() == false);
+    EXPECT_FALSE(Obj("GunView")->activeSelf());
     // The bullet hits: scale 0.2, then the handler takes over.
     Time::SetTimeScale(0.2f);
     h->ReturnToNormalTime();
