@@ -14,7 +14,6 @@
 #include "platform/Navigation.h"
 #include "platform/Random.h"
 #include "platform/Render.h"
-#include "platform/Time.h"
 #include "platform/UI.h"
 
 LONGSHOT_COMPONENT(Handler)

@@ -14,12 +14,8 @@ public:
     /// Lets go of who's stop; the last holder to let go restores the remembered scale. A
     /// release by a panel that held nothing sets scale 1 when no other panel holds time.
     static void Release(Holder who);
-    /// True while any panel holds time stopped.
-    static bool stopped() { return holders_ != 0; }
     /// Sets the time scale, or, while time is held stopped, the scale it comes back to.
     static void SetScale(float scale);
-    /// The scale a release will bring back (meaningful while stopped).
-    static float heldScale() { return resumeScale_; }
     /// Nobody holds time (a new scene starts with every panel closed).
     static void Reset();
 
