@@ -1315,10 +1315,11 @@ def outputs():
     return files
 
 
-def main(argv):
+def write_files(files, argv, script):
+    """Writes the files whose text changed; with --check only lists them and returns 1 if any."""
     check = "--check" in argv
     stale = []
-    for path, text in sorted(outputs().items()):
+    for path, text in sorted(files.items()):
         old = None
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
@@ -1332,11 +1333,15 @@ def main(argv):
                 f.write(text)
     if check:
         for p in stale:
-            print("out of date: " + p)
+            print("out of date: %s (run python3 tools/%s)" % (p, script))
         return 1 if stale else 0
     for p in stale:
         print("wrote " + p)
     return 0
+
+
+def main(argv):
+    return write_files(outputs(), argv, "gen_town.py")
 
 
 if __name__ == "__main__":
