@@ -121,9 +121,10 @@ def hud():
     timer = node("Timer", [rect((0.5, 1), (0.5, 1), (0, -20), (220, 76), (0.5, 1)), image(BAND, False)],
                  [node("Timer_txt", [rect((0, 0), (1, 1)), text("<b>00:00</b>", 46)], id="timerText")],
                  id="timer", active=False)
-    # The orders line sits between the hold-breath button and the ammunition counter.
-    instruction = node("Instruction", [rect((0, 0), (1, 0), (-80, 112), (-740, 80), (0.5, 0)), image(BAND, False)],
-                       [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-32, 0)), text("", 28)],
+    # The orders sit in the left margin above the hold-breath button: clear of the round scope
+    # view, where the target is, and of the controls.
+    instruction = node("Instruction", [rect((0, 0), (0, 0), (24, 272), (246, 250), (0, 0)), image(BAND, False)],
+                       [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-28, -20)), text("", 26)],
                              id="instructionText")])
     reason = label("ReasonText", "", 30, (0, 130), (900, 50), GOLD, id="reasonText")
     reason["components"][0] = rect((0.5, 1), (0.5, 1), (0, -110), (900, 50), (0.5, 1))

@@ -143,7 +143,7 @@ std::shared_ptr<ImageData> MakeScopeReticle(int width, int height) {
             for (auto [du, dv] : {std::pair{d, 0.0f}, {-d, 0.0f}, {0.0f, d}, {0.0f, -d}})
                 ink = std::max(ink, Dot(u, v, du, dv, 3.0f * px, px));
         }
-        const float aim = Dot(u, v, 0, 0, 1.8f * px, px);
+        const float aim = Dot(u, v, 0, 0, 2.4f * px, px);
         a = std::max({outside, rim, ink, aim});
         // Black everywhere but the aiming dot, which glows red over the fine cross.
         if (a > 0) {
