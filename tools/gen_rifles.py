@@ -523,8 +523,8 @@ def rifle_model(rifle, built):
 
 # Where the rifle sits in front of the rifle-view camera: low on the right, pointing a little
 # inward so its muzzle aims at the middle of the view far away.
-RIFLE_HOLD = (0.2, -0.22, 0.36)
-RIFLE_YAW = -3
+RIFLE_HOLD = (0.15, -0.23, 0.34)
+RIFLE_YAW = -4
 
 
 def camera_rig(extra_components=(), view_children=()):
