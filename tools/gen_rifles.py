@@ -39,6 +39,9 @@ VANTAGE = (0, 27.55, -29.6)
 # in GameManager.BulletTextureNo order, the plain bullet, the case and the flash.
 BULLET_SKINS = ["brass", "silver", "copper", "black", "camo", "tracer"]
 
+# The pieces of a model, one renderer and one material each; "furniture" wears the skin.
+PIECE_ORDER = ("furniture", "metal", "blued", "lens", "rubber")
+
 
 # ---------------------------------------------------------------------------------------------
 # Meshes: boxes and tubes merged into one triangle list, faces turned outward the way the
@@ -213,28 +216,44 @@ def Z(z0, z1, y=0.0, x=0.0):
     return [x, y, z0], [x, y, z1]
 
 
-def scope(b, y, z0, z1, r, bell_r, bell_len, eye_r, eye_len, turret_r, turret_h, shade=0.0):
-    """A rifle scope on the axis at height y, main tube from z0 to z1."""
-    b.tube(*Z(z0, z1, y), r)
+class Model:
+    """The pieces of one rifle model being built, each a mesh named rifle_<key>_<piece>."""
+
+    def __init__(self, key):
+        for piece in PIECE_ORDER + ("bolt", "magazine"):
+            setattr(self, piece, MeshBuilder("rifle_%s_%s" % (key, piece)))
+
+    def builders(self):
+        return tuple(getattr(self, p) for p in PIECE_ORDER)
+
+    def done(self, bolt_at, magazine_at, muzzle, axis):
+        """bolt_at and magazine_at: where the poser's two moving parts sit; muzzle: the barrel's
+        end along z; axis: the barrel's height."""
+        return {"pieces": {p: getattr(self, p) for p in PIECE_ORDER}, "bolt": (self.bolt, bolt_at),
+                "magazine": (self.magazine, magazine_at), "muzzle": muzzle, "axis": axis}
+
+
+def scope(r, y, z0, z1, tube, bell_r, bell_len, eye_r, eye_len, turret_r, turret_h, shade=0.0, body=None):
+    """A rifle scope on the axis at height y, main tube from z0 to z1, drawn into `body` (the
+    blued piece unless given), with its two lenses; a shade lengthens the objective bell."""
+    b = body or r.blued
+    b.tube(*Z(z0, z1, y), tube)
     cone_end = z1 + bell_len * 0.45
-    b.tube(*Z(z1, cone_end, y), r, bell_r, caps=False)
+    b.tube(*Z(z1, cone_end, y), tube, bell_r, caps=False)
     b.tube(*Z(cone_end, z1 + bell_len + shade, y), bell_r)
-    b.tube(*Z(z0 - eye_len * 0.35, z0, y), eye_r * 0.85, r, caps=False)
+    b.tube(*Z(z0 - eye_len * 0.35, z0, y), eye_r * 0.85, tube, caps=False)
     b.tube(*Z(z0 - eye_len, z0 - eye_len * 0.35, y), eye_r)
     mid = (z0 + z1) / 2 - 0.01
-    b.tube([0, y, mid], [0, y + r + turret_h, mid], turret_r)
-    b.tube([0, y, mid], [r + turret_h, y, mid], turret_r * 0.9)
-    return z1 + bell_len + shade, z0 - eye_len
+    b.tube([0, y, mid], [0, y + tube + turret_h, mid], turret_r)
+    b.tube([0, y, mid], [tube + turret_h, y, mid], turret_r * 0.9)
+    front, rear = z1 + bell_len, z0 - eye_len
+    r.lens.tube(*Z(front - 0.001, front + 0.002, y), bell_r * 0.9)
+    r.lens.tube(*Z(rear - 0.002, rear + 0.001, y), eye_r * 0.84)
 
 
 def rings(b, y_axis, y_base, zs, r, width=0.018):
     for z in zs:
         b.box([0, (y_axis + y_base) / 2, z], [r * 2.3, y_axis - y_base + r * 0.6, width])
-
-
-def lenses(b, y, front_z, front_r, rear_z, rear_r):
-    b.tube(*Z(front_z - 0.001, front_z + 0.002, y), front_r)
-    b.tube(*Z(rear_z - 0.002, rear_z + 0.001, y), rear_r)
 
 
 def rail(b, y, z0, z1, width=0.022):
@@ -253,7 +272,8 @@ def bolt_handle(b, length=0.05, knob=0.012, body=0.06, down=0.0):
 
 
 def classic():
-    f, m, bl, ln, rb = (MeshBuilder("rifle_classic_" + p) for p in ("furniture", "metal", "blued", "lens", "rubber"))
+    r = Model("classic")
+    f, m, bl, ln, rb = r.builders()
     # Walnut stock with a raised comb, a slim wrist into the pistol grip and a long forend.
     f.box([0, -0.048, -0.3], [0.046, 0.118, 0.3], rot=(-3, 0, 0))
     f.box([0, 0.016, -0.29], [0.04, 0.036, 0.24])
@@ -270,19 +290,17 @@ def classic():
     bl.tube(*Z(0.18, 0.9, 0.006), 0.0125, 0.0095)
     bl.tube(*Z(0.9, 0.93, 0.006), 0.0115)
     rings(m, 0.078, 0.03, (-0.02, 0.14), 0.016)
-    front, rear = scope(bl, 0.078, -0.08, 0.2, 0.016, 0.026, 0.08, 0.02, 0.06, 0.011, 0.022)
-    lenses(ln, 0.078, front, 0.023, rear, 0.017)
-    bolt, mag = MeshBuilder("rifle_classic_bolt"), MeshBuilder("rifle_classic_magazine")
+    scope(r, 0.078, -0.08, 0.2, 0.016, 0.026, 0.08, 0.02, 0.06, 0.011, 0.022)
+    bolt, mag = r.bolt, r.magazine
     bolt_handle(bolt, length=0.052, knob=0.02, down=0.012)
     mag.box([0, -0.012, 0], [0.034, 0.026, 0.08])
     mag.box([0, -0.028, 0], [0.038, 0.006, 0.088])
-    return {"pieces": {"furniture": f, "metal": m, "blued": bl, "lens": ln, "rubber": rb},
-            "bolt": (bolt, (0.0, 0.012, -0.02)), "magazine": (mag, (0, -0.05, 0.09)),
-            "muzzle": 0.935, "axis": 0.006}
+    return r.done((0.0, 0.012, -0.02), (0, -0.05, 0.09), 0.935, 0.006)
 
 
 def tactical():
-    f, m, bl, ln, rb = (MeshBuilder("rifle_tactical_" + p) for p in ("furniture", "metal", "blued", "lens", "rubber"))
+    r = Model("tactical")
+    f, m, bl, ln, rb = r.builders()
     # Polymer furniture: skeleton stock on a buffer tube, cheek riser, pistol grip, long handguard.
     f.box([0, 0.012, -0.27], [0.03, 0.026, 0.24])
     f.box([0, -0.072, -0.3], [0.03, 0.022, 0.2], rot=(-9, 0, 0))
@@ -302,21 +320,19 @@ def tactical():
     bl.tube(*Z(0.58, 0.83, 0.004), 0.021)
     bl.tube(*Z(0.83, 0.84, 0.004), 0.017)
     rings(m, 0.088, 0.044, (-0.0, 0.14), 0.015)
-    front, rear = scope(bl, 0.088, -0.06, 0.18, 0.015, 0.022, 0.06, 0.019, 0.05, 0.01, 0.018)
-    lenses(ln, 0.088, front, 0.019, rear, 0.016)
-    bolt, mag = MeshBuilder("rifle_tactical_bolt"), MeshBuilder("rifle_tactical_magazine")
+    scope(r, 0.088, -0.06, 0.18, 0.015, 0.022, 0.06, 0.019, 0.05, 0.01, 0.018)
+    bolt, mag = r.bolt, r.magazine
     # The charging handle behind the rail.
     bolt.box([0, 0, 0], [0.036, 0.01, 0.02])
     bolt.box([0.022, 0, 0.004], [0.01, 0.014, 0.016])
     mag.box([0, -0.045, 0.004], [0.03, 0.1, 0.07], rot=(-8, 0, 0))
     mag.box([0, -0.094, 0.011], [0.034, 0.01, 0.074], rot=(-8, 0, 0))
-    return {"pieces": {"furniture": f, "metal": m, "blued": bl, "lens": ln, "rubber": rb},
-            "bolt": (bolt, (0.0, 0.03, -0.06)), "magazine": (mag, (0, -0.03, 0.09)),
-            "muzzle": 0.845, "axis": 0.004}
+    return r.done((0.0, 0.03, -0.06), (0, -0.03, 0.09), 0.845, 0.004)
 
 
 def heavy():
-    f, m, bl, ln, rb = (MeshBuilder("rifle_heavy_" + p) for p in ("furniture", "metal", "blued", "lens", "rubber"))
+    r = Model("heavy")
+    f, m, bl, ln, rb = r.builders()
     # A big chassis: thick stock with cheek rest, pistol grip, barrel shroud.
     f.box([0, -0.032, -0.3], [0.056, 0.132, 0.27])
     f.box([0, 0.045, -0.28], [0.046, 0.03, 0.17])
@@ -337,19 +353,17 @@ def heavy():
         m.tube([sx * 0.012, -0.055, 0.47], [sx * 0.085, -0.29, 0.55], 0.0065)
         rb.box([sx * 0.087, -0.295, 0.552], [0.03, 0.014, 0.03])
     rings(m, 0.105, 0.05, (-0.04, 0.13), 0.02, width=0.024)
-    front, rear = scope(bl, 0.105, -0.1, 0.2, 0.02, 0.032, 0.09, 0.024, 0.07, 0.013, 0.026)
-    lenses(ln, 0.105, front, 0.029, rear, 0.02)
-    bolt, mag = MeshBuilder("rifle_heavy_bolt"), MeshBuilder("rifle_heavy_magazine")
+    scope(r, 0.105, -0.1, 0.2, 0.02, 0.032, 0.09, 0.024, 0.07, 0.013, 0.026)
+    bolt, mag = r.bolt, r.magazine
     bolt_handle(bolt, length=0.07, knob=0.026, body=0.08, down=0.018)
     mag.box([0, -0.05, 0], [0.046, 0.11, 0.11])
     mag.box([0, -0.108, 0], [0.05, 0.01, 0.116])
-    return {"pieces": {"furniture": f, "metal": m, "blued": bl, "lens": ln, "rubber": rb},
-            "bolt": (bolt, (0.0, 0.016, -0.08)), "magazine": (mag, (0, -0.04, 0.14)),
-            "muzzle": 1.14, "axis": 0.006}
+    return r.done((0.0, 0.016, -0.08), (0, -0.04, 0.14), 1.14, 0.006)
 
 
 def carbine():
-    f, m, bl, ln, rb = (MeshBuilder("rifle_carbine_" + p) for p in ("furniture", "metal", "blued", "lens", "rubber"))
+    r = Model("carbine")
+    f, m, bl, ln, rb = r.builders()
     # Short: collapsible stock slab, pistol grip, short handguard with a vertical grip.
     f.box([0, -0.022, -0.25], [0.04, 0.09, 0.15])
     f.box([0, 0.024, -0.24], [0.03, 0.02, 0.12])
@@ -367,20 +381,18 @@ def carbine():
         for sx in (-1, 1):
             ln.box([sx * 0.0115, 0.006, z], [0.002, 0.006, 0.012])
     rings(m, 0.082, 0.046, (0.0, 0.1), 0.014)
-    front, rear = scope(bl, 0.082, -0.02, 0.1, 0.014, 0.019, 0.045, 0.017, 0.04, 0.009, 0.014)
-    lenses(ln, 0.082, front, 0.017, rear, 0.014)
-    bolt, mag = MeshBuilder("rifle_carbine_bolt"), MeshBuilder("rifle_carbine_magazine")
+    scope(r, 0.082, -0.02, 0.1, 0.014, 0.019, 0.045, 0.017, 0.04, 0.009, 0.014)
+    bolt, mag = r.bolt, r.magazine
     bolt.box([0, 0, 0], [0.034, 0.01, 0.018])
     bolt.box([0.02, 0, 0.004], [0.01, 0.014, 0.014])
     mag.box([0, -0.04, 0.0], [0.028, 0.08, 0.062], rot=(-6, 0, 0))
     mag.box([0, -0.1, 0.018], [0.028, 0.07, 0.062], rot=(-18, 0, 0))
-    return {"pieces": {"furniture": f, "metal": m, "blued": bl, "lens": ln, "rubber": rb},
-            "bolt": (bolt, (0.0, 0.032, -0.05)), "magazine": (mag, (0, -0.025, 0.07)),
-            "muzzle": 0.54, "axis": 0.006}
+    return r.done((0.0, 0.032, -0.05), (0, -0.025, 0.07), 0.54, 0.006)
 
 
 def desert():
-    f, m, bl, ln, rb = (MeshBuilder("rifle_desert_" + p) for p in ("furniture", "metal", "blued", "lens", "rubber"))
+    r = Model("desert")
+    f, m, bl, ln, rb = r.builders()
     # Thumbhole stock: upper and lower bars joined at the butt, a post in front of the hole.
     f.box([0, 0.004, -0.26], [0.046, 0.05, 0.28])
     f.box([0, -0.088, -0.3], [0.046, 0.045, 0.22], rot=(-6, 0, 0))
@@ -396,19 +408,17 @@ def desert():
     for z in (0.915, 0.935):
         bl.box([0, 0.0215, z], [0.01, 0.002, 0.01])
     rings(m, 0.08, 0.03, (-0.02, 0.14), 0.017)
-    front, rear = scope(m, 0.08, -0.08, 0.19, 0.017, 0.027, 0.08, 0.021, 0.06, 0.011, 0.022, shade=0.06)
-    lenses(ln, 0.08, front - 0.06, 0.024, rear, 0.018)
-    bolt, mag = MeshBuilder("rifle_desert_bolt"), MeshBuilder("rifle_desert_magazine")
+    scope(r, 0.08, -0.08, 0.19, 0.017, 0.027, 0.08, 0.021, 0.06, 0.011, 0.022, shade=0.06, body=m)
+    bolt, mag = r.bolt, r.magazine
     bolt_handle(bolt, length=0.05, knob=0.018, down=0.01)
     mag.box([0, -0.03, 0], [0.034, 0.07, 0.08])
     mag.box([0, -0.066, 0], [0.038, 0.008, 0.086])
-    return {"pieces": {"furniture": f, "metal": m, "blued": bl, "lens": ln, "rubber": rb},
-            "bolt": (bolt, (0.0, 0.012, -0.02)), "magazine": (mag, (0, -0.04, 0.09)),
-            "muzzle": 0.955, "axis": 0.006}
+    return r.done((0.0, 0.012, -0.02), (0, -0.04, 0.09), 0.955, 0.006)
 
 
 def precision():
-    f, m, bl, ln, rb = (MeshBuilder("rifle_precision_" + p) for p in ("furniture", "metal", "blued", "lens", "rubber"))
+    r = Model("precision")
+    f, m, bl, ln, rb = r.builders()
     # Adjustable chassis: stock with a raised cheek piece, grip, long flat forend.
     f.box([0, -0.04, -0.31], [0.046, 0.11, 0.24])
     f.box([0, 0.036, -0.3], [0.036, 0.028, 0.2])
@@ -426,15 +436,12 @@ def precision():
     for sx in (-1, 1):
         m.tube([sx * 0.018, -0.048, 0.42], [sx * 0.018, -0.048, 0.64], 0.006)
     rings(m, 0.105, 0.038, (-0.06, 0.16), 0.019, width=0.022)
-    front, rear = scope(bl, 0.105, -0.12, 0.26, 0.019, 0.036, 0.13, 0.023, 0.07, 0.016, 0.03)
-    lenses(ln, 0.105, front, 0.033, rear, 0.019)
-    bolt, mag = MeshBuilder("rifle_precision_bolt"), MeshBuilder("rifle_precision_magazine")
+    scope(r, 0.105, -0.12, 0.26, 0.019, 0.036, 0.13, 0.023, 0.07, 0.016, 0.03)
+    bolt, mag = r.bolt, r.magazine
     bolt_handle(bolt, length=0.058, knob=0.022, down=0.014)
     mag.box([0, -0.032, 0], [0.036, 0.07, 0.08])
     mag.box([0, -0.07, 0], [0.04, 0.008, 0.086])
-    return {"pieces": {"furniture": f, "metal": m, "blued": bl, "lens": ln, "rubber": rb},
-            "bolt": (bolt, (0.0, 0.012, -0.04)), "magazine": (mag, (0, -0.045, 0.1)),
-            "muzzle": 1.26, "axis": 0.006}
+    return r.done((0.0, 0.012, -0.04), (0, -0.045, 0.1), 1.26, 0.006)
 
 
 # Per rifle index. `skins` are the rifle's GunMaterials, indexed by the equipped rifle skin
@@ -477,9 +484,6 @@ RIFLES = [
              "ZoomFOVLists": [25, 12, 6], "MouseSensitive": 0.9},
      "animatorSpeed": 0.9, "poser": {"kickDistance": 0.07, "kickAngle": 8}},
 ]
-
-PIECE_ORDER = ("furniture", "metal", "blued", "lens", "rubber")
-
 
 def mesh_path(name):
     return "meshes/%s.json" % name

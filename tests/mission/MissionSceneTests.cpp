@@ -101,9 +101,12 @@ TEST_F(MissionScene, EveryRifleHasItsOwnCompleteRigListedInOrder) {
         auto* scopeCam = view->gameObject()->GetComponent<Camera>();
         ASSERT_NE(scopeCam, nullptr);
         EXPECT_EQ(holder->FPScamera.get(), scopeCam);
-        EXPECT_EQ(scopeCam->cullingMask & (1 << kRifleLayer), 0) << "the world view leaves the rifle to its own camera";
+        EXPECT_EQ(scopeCam->cullingMask & (1 << kRifleLayer), 0)
+            << "the world view leaves the rifle to its own camera";
 
-        auto* laser = Child(rig, "Head/FPSCamera/Laser") ? Child(rig, "Head/FPSCamera/Laser")->gameObject()->GetComponent<LaserPointer>() : nullptr;
+        auto* laser = Child(rig, "Head/FPSCamera/Laser")
+                          ? Child(rig, "Head/FPSCamera/Laser")->gameObject()->GetComponent<LaserPointer>()
+                          : nullptr;
         ASSERT_NE(laser, nullptr);
         EXPECT_EQ(laser->Length, 1000);
         EXPECT_EQ(laser->FpsPlayer.get(), rig);
@@ -128,7 +131,8 @@ TEST_F(MissionScene, EveryRifleHasItsOwnCompleteRigListedInOrder) {
         ASSERT_NE(gun, nullptr);
         ASSERT_NE(anim, nullptr);
         ASSERT_TRUE(anim->controller);
-        for (const char* state : {"Idle", "Shoot", "Bolt", "Reload"}) EXPECT_GE(anim->controller->FindState(state), 0) << state;
+        for (const char* state : {"Idle", "Shoot", "Bolt", "Reload"})
+            EXPECT_GE(anim->controller->FindState(state), 0) << state;
         EXPECT_NE(rifle->gameObject()->GetComponent<AudioSource>(), nullptr);
         EXPECT_EQ(gun->fPSInputController.get(), input);
         EXPECT_EQ(gun->NormalCamera.get(), scopeCam);
@@ -205,7 +209,8 @@ TEST_F(MissionScene, TheHandlerHasAnEntryForEveryLevelAndRifle) {
         EXPECT_EQ(skins.Rend->transform(), Child(Rig(i), "Head/FPSCamera/Rifle/Model/Furniture"));
         ASSERT_GE(skins.GunMaterials.size(), 2u);
         for (const auto& m : skins.GunMaterials) EXPECT_TRUE(m);
-        EXPECT_EQ(skins.Rend->material(), skins.GunMaterials[0]) << "skin 0 is the look the rifle leaves the factory with";
+        EXPECT_EQ(skins.Rend->material(), skins.GunMaterials[0])
+            << "skin 0 is the look the rifle leaves the factory with";
     }
     ASSERT_GE(handler->Presid.size(), 2u);
     for (const Prefab& p : handler->Presid) {
@@ -219,7 +224,8 @@ TEST_F(MissionScene, TheHandlerHasAnEntryForEveryLevelAndRifle) {
         EXPECT_FALSE(w->Runner);
         int solid = 0, sensors = 0;
         for (Collider* c : who->GetComponentsInChildren<Collider>(true)) {
-            if (c->isTrigger()) ++sensors;
+            if (c->isTrigger())
+                ++sensors;
             else {
                 ++solid;
                 EXPECT_EQ(c->gameObject()->layer(), kCharacterLayer) << c->gameObject()->name();
@@ -228,16 +234,26 @@ TEST_F(MissionScene, TheHandlerHasAnEntryForEveryLevelAndRifle) {
         EXPECT_GT(solid, 5);
         EXPECT_EQ(sensors, 1) << "the sensor that meets the wander points";
     }
-    for (const auto& [field, object] : std::vector<std::pair<const char*, bool>>{
-             {"Crosshair", (bool)handler->Crosshair}, {"SmallCrosshair", (bool)handler->SmallCrosshair},
-             {"Controls", (bool)handler->Controls}, {"Ammo", (bool)handler->Ammo}, {"GunView", (bool)handler->GunView},
-             {"Slide", (bool)handler->Slide}, {"HoldBreath", (bool)handler->HoldBreath},
-             {"ReloadButton", (bool)handler->ReloadButton}, {"Controller", (bool)handler->Controller},
-             {"Controller1", (bool)handler->Controller1}, {"Sfx_sound", (bool)handler->Sfx_sound},
-             {"MusicOn", (bool)handler->MusicOn}, {"MusicOff", (bool)handler->MusicOff},
-             {"SoundOn", (bool)handler->SoundOn}, {"SoundOff", (bool)handler->SoundOff},
-             {"Sensitivity_Val", (bool)handler->Sensitivity_Val}, {"SettingPanel", (bool)handler->SettingPanel},
-             {"Intsructionpanel", (bool)handler->Intsructionpanel}, {"InstructionText", (bool)handler->InstructionText}})
+    for (const auto& [field, object] :
+         std::vector<std::pair<const char*, bool>>{{"Crosshair", (bool)handler->Crosshair},
+                                                   {"SmallCrosshair", (bool)handler->SmallCrosshair},
+                                                   {"Controls", (bool)handler->Controls},
+                                                   {"Ammo", (bool)handler->Ammo},
+                                                   {"GunView", (bool)handler->GunView},
+                                                   {"Slide", (bool)handler->Slide},
+                                                   {"HoldBreath", (bool)handler->HoldBreath},
+                                                   {"ReloadButton", (bool)handler->ReloadButton},
+                                                   {"Controller", (bool)handler->Controller},
+                                                   {"Controller1", (bool)handler->Controller1},
+                                                   {"Sfx_sound", (bool)handler->Sfx_sound},
+                                                   {"MusicOn", (bool)handler->MusicOn},
+                                                   {"MusicOff", (bool)handler->MusicOff},
+                                                   {"SoundOn", (bool)handler->SoundOn},
+                                                   {"SoundOff", (bool)handler->SoundOff},
+                                                   {"Sensitivity_Val", (bool)handler->Sensitivity_Val},
+                                                   {"SettingPanel", (bool)handler->SettingPanel},
+                                                   {"Intsructionpanel", (bool)handler->Intsructionpanel},
+                                                   {"InstructionText", (bool)handler->InstructionText}})
         EXPECT_TRUE(object) << field;
     // The settings the scene starts with are music and sound on: only their "off" buttons act.
     EXPECT_FALSE(handler->MusicOn->interactable());
@@ -274,7 +290,8 @@ TEST_F(MissionScene, TouchControlsAreThumbSizedWhereTheThumbsAreAndBoundToEveryR
         const char* name;
         const char* method;
     };
-    for (const Press& p : {Press{"FireButton", "OnShoot"}, Press{"ReloadButton", "OnReload"}, Press{"ScopeButton", "OnZoom"}}) {
+    for (const Press& p : {Press{"FireButton", "OnShoot"}, Press{"ReloadButton", "OnReload"},
+                           Press{"ScopeButton", "OnZoom"}}) {
         GameObject* b = button(p.name);
         ASSERT_NE(b, nullptr) << p.name;
         ASSERT_NE(b->GetComponent<Button>(), nullptr) << p.name;
@@ -291,7 +308,8 @@ TEST_F(MissionScene, TouchControlsAreThumbSizedWhereTheThumbsAreAndBoundToEveryR
     auto* slider = zoom->GetComponent<Slider>();
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(handler->Slide.get(), slider);
-    EXPECT_EQ(slider->direction, SliderDirection::TopToBottom) << "pushing up zooms in (a smaller field of view)";
+    EXPECT_EQ(slider->direction, SliderDirection::TopToBottom)
+        << "pushing up zooms in (a smaller field of view)";
     EXPECT_GE(slider->maxValue(), 35);
     EXPECT_LT(slider->minValue(), slider->value());
     EXPECT_LE(slider->value(), slider->maxValue());
@@ -303,11 +321,17 @@ TEST_F(MissionScene, TouchControlsAreThumbSizedWhereTheThumbsAreAndBoundToEveryR
         const char* path;
         int minSize;
     };
-    const Place places[] = {{"Controls/FireButton", 180}, {"Controls/ScopeButton", 96},
-                            {"Controls/ReloadButton", 96}, {"Controls/HoldBreathButton", 150},
-                            {"Controls/ZoomSlider", 96}, {"Controls/SettingsButton", 96},
-                            {"Controls/InstructionButton", 96}, {"Controls/Ammo", 0},
-                            {"HUD/PauseButton", 96}, {"HUD/HelpButton", 96}, {"HUD/Instruction", 0}};
+    const Place places[] = {{"Controls/FireButton", 180},
+                            {"Controls/ScopeButton", 96},
+                            {"Controls/ReloadButton", 96},
+                            {"Controls/HoldBreathButton", 150},
+                            {"Controls/ZoomSlider", 96},
+                            {"Controls/SettingsButton", 96},
+                            {"Controls/InstructionButton", 96},
+                            {"Controls/Ammo", 0},
+                            {"HUD/PauseButton", 96},
+                            {"HUD/HelpButton", 96},
+                            {"HUD/Instruction", 0}};
     std::vector<Rect> rects;
     for (const Place& p : places) {
         GameObject* go = Ui(p.path);
@@ -322,7 +346,8 @@ TEST_F(MissionScene, TouchControlsAreThumbSizedWhereTheThumbsAreAndBoundToEveryR
         EXPECT_LE(r.y + r.height, 720) << p.path;
         for (size_t k = 0; k < rects.size(); ++k) {
             const Rect& o = rects[k];
-            const bool apart = r.x >= o.x + o.width || o.x >= r.x + r.width || r.y >= o.y + o.height || o.y >= r.y + r.height;
+            const bool apart = r.x >= o.x + o.width || o.x >= r.x + r.width || r.y >= o.y + o.height ||
+                               o.y >= r.y + r.height;
             EXPECT_TRUE(apart) << p.path << " overlaps " << places[k].path;
         }
         rects.push_back(r);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 #include "engine/audio/ClipLoading.h"
@@ -52,11 +53,11 @@ void Tick(std::vector<float>& m, float at, float freq, float amp) {
 struct Report {
     float seconds;
     uint32_t seed;
-    float crack, crackDecay;       // the supersonic crack
+    float crack, crackDecay;                 // the supersonic crack
     float cutoff, cutoffSweep, cutoffDecay;  // the body's low-pass, opening at the start
-    float body, bodyDecay;         // the muzzle blast
+    float body, bodyDecay;                   // the muzzle blast
     float thumpHz, thumpSweep, thumpSweepDecay, thump, thumpDecay;  // the low end
-    float echo, echoDelay;         // a quieter copy from the street
+    float echo, echoDelay;                                          // a quieter copy from the street
     float peak;
 };
 
@@ -90,12 +91,14 @@ std::vector<float> Shot(const Report& r) {
 
 // In Report's order: length, seed | crack, decay | cutoff, sweep, decay | body, decay |
 // thump Hz, sweep, sweep decay, level, decay | echo, delay | peak.
-constexpr Report kClassic{0.7f, 7, 0.8f, 70, 0.05f, 0.6f, 12, 2.0f, 7, 55, 40, 20, 0.9f, 6, 0, 0, 0.9f};
-constexpr Report kSuppressed{0.45f, 11, 0.25f, 120, 0.02f, 0.25f, 25, 1.5f, 14, 90, 60, 25, 0.5f, 18, 0, 0, 0.6f};
-constexpr Report kHeavy{1.4f, 13, 0.9f, 50, 0.04f, 0.5f, 8, 2.4f, 4, 38, 30, 12, 1.2f, 3.5f, 0.35f, 0.34f, 0.95f};
-constexpr Report kLight{0.5f, 17, 1.0f, 90, 0.08f, 0.7f, 18, 1.4f, 10, 75, 50, 25, 0.6f, 10, 0, 0, 0.85f};
-constexpr Report kSharp{0.85f, 19, 1.0f, 60, 0.06f, 0.65f, 10, 1.8f, 6, 60, 45, 20, 0.8f, 7, 0.25f, 0.28f, 0.9f};
-constexpr Report kMagnum{1.2f, 23, 0.9f, 55, 0.05f, 0.55f, 9, 2.2f, 5, 45, 35, 15, 1.1f, 4.5f, 0.3f, 0.4f, 0.95f};
+// clang-format off
+constexpr Report kClassic   {0.7f,  7,  0.8f,  70,  0.05f, 0.6f,  12, 2.0f, 7,  55, 40, 20, 0.9f, 6,    0,     0,     0.9f};
+constexpr Report kSuppressed{0.45f, 11, 0.25f, 120, 0.02f, 0.25f, 25, 1.5f, 14, 90, 60, 25, 0.5f, 18,   0,     0,     0.6f};
+constexpr Report kHeavy     {1.4f,  13, 0.9f,  50,  0.04f, 0.5f,  8,  2.4f, 4,  38, 30, 12, 1.2f, 3.5f, 0.35f, 0.34f, 0.95f};
+constexpr Report kLight     {0.5f,  17, 1.0f,  90,  0.08f, 0.7f,  18, 1.4f, 10, 75, 50, 25, 0.6f, 10,   0,     0,     0.85f};
+constexpr Report kSharp     {0.85f, 19, 1.0f,  60,  0.06f, 0.65f, 10, 1.8f, 6,  60, 45, 20, 0.8f, 7,    0.25f, 0.28f, 0.9f};
+constexpr Report kMagnum    {1.2f,  23, 0.9f,  55,  0.05f, 0.55f, 9,  2.2f, 5,  45, 35, 15, 1.1f, 4.5f, 0.3f,  0.4f,  0.95f};
+// clang-format on
 
 std::vector<float> Click() {
     auto m = Buffer(0.05f);
@@ -107,32 +110,43 @@ std::vector<float> Click() {
     return m;
 }
 
-std::vector<float> Bolt() {
-    auto m = Buffer(0.4f);
-    Tick(m, 0.0f, 3200.0f, 1.0f);
-    Tick(m, 0.22f, 2600.0f, 0.9f);
-    Normalize(m, 0.7f);
+// Mechanical sounds: metallic ticks at their moments.
+struct TickAt {
+    float at, freq, amp;
+};
+std::vector<float> Ticks(float seconds, std::initializer_list<TickAt> ticks, float peak) {
+    auto m = Buffer(seconds);
+    for (const TickAt& t : ticks) Tick(m, t.at, t.freq, t.amp);
+    Normalize(m, peak);
     return m;
 }
 
+std::vector<float> Bolt() {
+    return Ticks(0.4f, {{0.0f, 3200.0f, 1.0f}, {0.22f, 2600.0f, 0.9f}}, 0.7f);
+}
+
 std::vector<float> Reload() {
-    auto m = Buffer(0.7f);
-    Tick(m, 0.0f, 900.0f, 1.0f);
-    Tick(m, 0.38f, 1300.0f, 1.0f);
-    Normalize(m, 0.7f);
+    return Ticks(0.7f, {{0.0f, 900.0f, 1.0f}, {0.38f, 1300.0f, 1.0f}}, 0.7f);
+}
+
+// Noise through a low-pass (`low`) minus a slower copy of it (`slow`): a band of hiss, shaped
+// over time by env(t).
+template <class Env>
+std::vector<float> Hiss(float seconds, uint32_t seed, float low, float slow, Env env) {
+    auto m = Buffer(seconds);
+    Noise n{seed};
+    float lp = 0, bp = 0;
+    for (size_t i = 0; i < m.size(); ++i) {
+        float t = (float)i / kRate;
+        lp += low * (n() - lp);
+        bp += slow * (lp - bp);
+        m[i] = (lp - bp) * env(t);
+    }
     return m;
 }
 
 std::vector<float> Whoosh() {
-    auto m = Buffer(1.5f);
-    Noise n{99};
-    float lp = 0, bp = 0;
-    for (size_t i = 0; i < m.size(); ++i) {
-        float t = (float)i / kRate;
-        lp += 0.08f * (n() - lp);
-        bp += 0.3f * (lp - bp);
-        m[i] = (lp - bp) * std::sin(Mathf::PI * t / 1.5f);
-    }
+    auto m = Hiss(1.5f, 99, 0.08f, 0.3f, [](float t) { return std::sin(Mathf::PI * t / 1.5f); });
     Normalize(m, 0.5f);
     return m;
 }
@@ -151,15 +165,8 @@ std::vector<float> Impact() {
 
 // The scope coming up: a short cloth-and-metal slide that ends in a soft click.
 std::vector<float> Scope() {
-    auto m = Buffer(0.22f);
-    Noise n{41};
-    float lp = 0, bp = 0;
-    for (size_t i = 0; i < m.size(); ++i) {
-        float t = (float)i / kRate;
-        lp += 0.35f * (n() - lp);
-        bp += 0.08f * (lp - bp);
-        m[i] = (lp - bp) * std::sin(Mathf::PI * std::min(1.0f, t / 0.16f)) * 0.5f;
-    }
+    auto m = Hiss(0.22f, 41, 0.35f, 0.08f,
+                  [](float t) { return std::sin(Mathf::PI * std::min(1.0f, t / 0.16f)) * 0.5f; });
     Tick(m, 0.15f, 2200.0f, 0.7f);
     Normalize(m, 0.45f);
     return m;
@@ -167,11 +174,7 @@ std::vector<float> Scope() {
 
 // A dry fire: the trigger breaks on an empty chamber, a sharp snap and the lighter clack of the sear.
 std::vector<float> Empty() {
-    auto m = Buffer(0.16f);
-    Tick(m, 0.0f, 2800.0f, 1.0f);
-    Tick(m, 0.035f, 1500.0f, 0.45f);
-    Normalize(m, 0.5f);
-    return m;
+    return Ticks(0.16f, {{0.0f, 2800.0f, 1.0f}, {0.035f, 1500.0f, 0.45f}}, 0.5f);
 }
 
 // A two-pole resonator: one formant of the voice.
@@ -203,8 +206,8 @@ std::vector<float> Panic() {
         float glottal = 1.0f - 2.0f * phase;  // a sawtooth: every harmonic, like a strained voice
         float src = glottal * 0.8f + n() * 0.25f;
         float open = Smoothstep(0.05f, 0.3f, t);
-        float y = f1(src, 600.0f + 250.0f * open, 90.0f) * 1.0f + f2(src, 1900.0f - 650.0f * open, 120.0f) * 0.7f +
-                  f3(src, 2700.0f, 180.0f) * 0.35f;
+        float y = f1(src, 600.0f + 250.0f * open, 90.0f) * 1.0f +
+                  f2(src, 1900.0f - 650.0f * open, 120.0f) * 0.7f + f3(src, 2700.0f, 180.0f) * 0.35f;
         float env = Smoothstep(0.0f, 0.04f, t) * (1.0f - Smoothstep(0.85f, 1.1f, t));
         m[i] = y * env;
     }
@@ -268,8 +271,14 @@ const std::map<std::string, std::function<std::vector<float>()>, std::less<>>& G
         {"reload", Reload},
         {"whoosh", Whoosh},
         {"impact", Impact},
-        {"win", [] { return Melody({523.25f, 659.25f, 783.99f, 1046.5f}, 0.18f, 0.6f); }},
-        {"lose", [] { return Melody({392.0f, 349.23f, 293.66f, 246.94f}, 0.25f, 0.7f); }},
+        {"win",
+         [] {
+             return Melody({523.25f, 659.25f, 783.99f, 1046.5f}, 0.18f, 0.6f);
+         }},
+        {"lose",
+         [] {
+             return Melody({392.0f, 349.23f, 293.66f, 246.94f}, 0.25f, 0.7f);
+         }},
         {"music", Music},
     };
     return g;

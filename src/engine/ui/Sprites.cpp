@@ -100,7 +100,8 @@ std::shared_ptr<ImageData> GenerateRgba(int width, int height, F shade) {
             float rgb[3] = {0, 0, 0}, alpha = 0;
             shade(u, v, rgb, alpha);
             unsigned char* p = &img->rgba[((size_t)row * width + col) * 4];
-            for (int c = 0; c < 3; ++c) p[c] = (unsigned char)std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * 255);
+            for (int c = 0; c < 3; ++c)
+                p[c] = (unsigned char)std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * 255);
             p[3] = (unsigned char)std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255);
         }
     }
@@ -192,8 +193,10 @@ std::shared_ptr<const Sprite> BuiltinSprite(std::string_view name) {
     else if (name == "circle") img = MakeCircle(128);
     else if (name == "ring") img = MakeRing(128);
     else if (name == "scope_overlay") img = MakeScopeOverlay(512);
-    else if (name == "scope_reticle") img = MakeScopeReticle(kScopeReticleWidth, kScopeReticleHeight);
-    else if (name == "crosshair") img = MakeCrosshair(64);
+    else if (name == "scope_reticle")
+        img = MakeScopeReticle(kScopeReticleWidth, kScopeReticleHeight);
+    else if (name == "crosshair")
+        img = MakeCrosshair(64);
     if (!img) return nullptr;
     auto sprite = std::make_shared<Sprite>();
     sprite->name = std::string(kBuiltinPrefix) + std::string(name);
@@ -211,7 +214,9 @@ const bool kSpriteLoader = RegisterAssetLoader("sprite", [](const nlohmann::json
     std::string path = v.get<std::string>();
     if (path.rfind(kBuiltinPrefix, 0) == 0) {
         auto s = BuiltinSprite(std::string_view(path).substr(kBuiltinPrefix.size()));
-        if (!s) error = "unknown built-in sprite \"" + path + "\" (white, circle, ring, scope_overlay, scope_reticle, crosshair)";
+        if (!s)
+            error = "unknown built-in sprite \"" + path +
+                    "\" (white, circle, ring, scope_overlay, scope_reticle, crosshair)";
         return std::const_pointer_cast<Sprite>(s);
     }
     auto image = Resources::LoadImage(path);

@@ -70,7 +70,7 @@ TEST(SynthVoices, EachRifleHasItsOwnReportAndTheHudItsCues) {
         float minSeconds, maxSeconds;
     };
     const Case cases[] = {
-        {"shot_suppressed", 0.3f, 0.6f}, {"shot_heavy", 1.0f, 1.6f}, {"shot_light", 0.3f, 0.7f},
+        {"shot_suppressed", 0.3f, 0.6f}, {"shot_heavy", 1.0f, 1.6f},  {"shot_light", 0.3f, 0.7f},
         {"shot_sharp", 0.6f, 1.0f},      {"shot_magnum", 0.9f, 1.4f}, {"scope", 0.1f, 0.35f},
         {"empty", 0.05f, 0.25f},         {"panic", 0.7f, 1.5f},
     };
@@ -84,7 +84,8 @@ TEST(SynthVoices, EachRifleHasItsOwnReportAndTheHudItsCues) {
     }
     seen.push_back(Mono("shot"));
     for (size_t i = 0; i < seen.size(); ++i)
-        for (size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << "sounds " << i << " and " << j << " are one";
+        for (size_t j = i + 1; j < seen.size(); ++j)
+            EXPECT_NE(seen[i], seen[j]) << "sounds " << i << " and " << j << " are one";
 }
 
 TEST(SynthVoices, QuieterSoundsCarryLessEnergyThanTheShot) {
@@ -100,7 +101,8 @@ TEST(SynthVoices, QuieterSoundsCarryLessEnergyThanTheShot) {
 
 TEST(SynthVoices, BigCalibresRingLongerThanTheCarbine) {
     const float light = RingTime(Mono("shot_light"));
-    for (const char* n : {"shot_heavy", "shot_magnum", "shot_sharp"}) EXPECT_GT(RingTime(Mono(n)), light + 0.1f) << n;
+    for (const char* n : {"shot_heavy", "shot_magnum", "shot_sharp"})
+        EXPECT_GT(RingTime(Mono(n)), light + 0.1f) << n;
 }
 
 TEST(SynthVoices, ThePanicCryIsAVoiceThatLeapsUp) {

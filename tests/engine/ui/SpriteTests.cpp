@@ -24,7 +24,8 @@ TEST(BuiltinSprites, TheScopedViewIsCentredAndSymmetric) {
     const Pixels p{*sprite->image};
     ASSERT_EQ(p.img.width, ui::kScopeReticleWidth);
     ASSERT_EQ(p.img.height, ui::kScopeReticleHeight);
-    EXPECT_GE((float)p.img.width / p.img.height, 20.0f / 9.0f) << "drawn at the screen's height it must cover a 20:9 phone";
+    EXPECT_GE((float)p.img.width / p.img.height, 20.0f / 9.0f)
+        << "drawn at the screen's height it must cover a 20:9 phone";
     // The four pixels round the exact centre are the aiming dot: opaque and red.
     const int cx = p.img.width / 2, cy = p.img.height / 2;
     for (int c : {cx - 1, cx})
@@ -38,7 +39,8 @@ TEST(BuiltinSprites, TheScopedViewIsCentredAndSymmetric) {
     for (int r = 0; r < p.img.height; r += 7)
         for (int c = 0; c < p.img.width; c += 11) {
             const int a = p.alpha(c, r);
-            if (std::abs(a - p.alpha(p.img.width - 1 - c, r)) > 1 || std::abs(a - p.alpha(c, p.img.height - 1 - r)) > 1)
+            if (std::abs(a - p.alpha(p.img.width - 1 - c, r)) > 1 ||
+                std::abs(a - p.alpha(c, p.img.height - 1 - r)) > 1)
                 ++mismatches;
         }
     EXPECT_EQ(mismatches, 0) << "a reticle off its centre aims the shot elsewhere than it shows";
@@ -89,7 +91,8 @@ TEST(BuiltinSprites, TheCrosshairIsWhiteTicksEdgedInDarkRoundAGap) {
     EXPECT_EQ(alpha(0.5f * unit, 0.5f * unit), 255);  // the centre dot
     EXPECT_GT(grey(0.5f * unit, 0.5f * unit), 240);
     EXPECT_EQ(alpha(0.13f, 0.5f * unit), 0) << "the gap keeps the target visible";
-    for (auto [du, dv] : {std::pair{0.5f, 0.5f * unit}, {-0.5f, 0.5f * unit}, {0.5f * unit, 0.5f}, {0.5f * unit, -0.5f}}) {
+    for (auto [du, dv] :
+         {std::pair{0.5f, 0.5f * unit}, {-0.5f, 0.5f * unit}, {0.5f * unit, 0.5f}, {0.5f * unit, -0.5f}}) {
         EXPECT_EQ(alpha(du, dv), 255);
         EXPECT_GT(grey(du, dv), 240) << "a tick is white";
     }
