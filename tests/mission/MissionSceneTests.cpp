@@ -281,6 +281,41 @@ TEST_F(MissionScene, WanderPointsLieOnTheWalkableGroundAndReachEachOther) {
     }
 }
 
+// Records which wander points a character's root hears, by their numbers.
+class PointProbe : public Behaviour {
+public:
+    static void Reflect(Reflector<PointProbe>&) {}
+    void OnTriggerEnter(Collider* other) override {
+        if (auto* no = other->gameObject()->GetComponent<PointNo>()) heard.push_back(no->No);
+    }
+    std::vector<int> heard;
+};
+LONGSHOT_COMPONENT(PointProbe)
+
+TEST_F(MissionScene, AWandererSentToAPointMeetsItsTriggerOnArrival) {
+    Step(1);  // the level is set up: level 1's root is the one left
+    const auto& pts = handler->Points[0].RandomPointsTomove;
+    ASSERT_GE(pts.size(), 2u);
+    ASSERT_TRUE(pts[1]->gameObject()->activeInHierarchy());
+    GameObject* who = Object::Instantiate(handler->Presid[0], pts[0]->position(), Quaternion::identity());
+    ASSERT_NE(who, nullptr);
+    auto* probe = who->AddComponent<PointProbe>();
+    who->GetComponent<Wanderer>()->Dest = Ref<Transform>(pts[1].get());  // as the handler sends it
+    auto* agent = who->GetComponent<NavAgent>();
+    ASSERT_NE(agent, nullptr);
+    Step(1);
+    ASSERT_TRUE(agent->SetDestination(pts[1]->position()));
+    const float walk = Vector3::Distance(pts[0]->position(), pts[1]->position()) / agent->speed();
+    for (int s = 0;
+         s < (int)(walk + 4) && std::find(probe->heard.begin(), probe->heard.end(), 1) == probe->heard.end();
+         ++s)
+        StepSeconds(1);
+    EXPECT_NE(std::find(probe->heard.begin(), probe->heard.end(), 1), probe->heard.end())
+        << "the walker's sensor never met point 1's trigger";
+    EXPECT_EQ(who->GetComponent<Animator>()->GetCurrentStateInfo().name, "walk")
+        << "passers-by walk from the start";
+}
+
 TEST_F(MissionScene, TouchControlsAreThumbSizedWhereTheThumbsAreAndBoundToEveryRig) {
     ASSERT_EQ(Screen::width(), 1280);
     ASSERT_EQ(Screen::height(), 720);
