@@ -250,10 +250,12 @@ def muzzle_flash():
 
 
 def shell_case():
+    # The collider is fatter than the drawn case: the physics lets a shape this small settle about
+    # a centimetre into what it lies on, and at this radius the drawn case rests on the surface.
     length = CASE_LENGTH * MM
     return node("ShellCase", layer=IGNORE_RAYCAST_LAYER, components=[
-        {"type": "Rigidbody", "fields": {"mass": 0.02, "drag": 0.1, "angularDrag": 0.4}},
-        {"type": "CapsuleCollider", "fields": {"center": [0, 0, length / 2], "radius": 0.006, "height": length,
+        {"type": "Rigidbody", "fields": {"mass": 0.02, "drag": 0.3, "angularDrag": 1.0}},
+        {"type": "CapsuleCollider", "fields": {"center": [0, 0, length / 2], "radius": 0.012, "height": length,
                                                "direction": 2, "bounciness": 0.35, "friction": 0.4}},
     ], children=[node("Model", components=[renderer("meshes/bullet_shell.json", CASE_BRASS)])])
 

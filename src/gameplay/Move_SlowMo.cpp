@@ -270,6 +270,8 @@ void Move_SlowMo::ResolveCharacterContact(const Collision& collision) {
 
 void Move_SlowMo::HideBackSheel(size_t index) {
     if (index >= BackSheels.size()) {
+        if (reportedBackSheels_) return;
+        reportedBackSheels_ = true;
         Debug::LogError("Move_SlowMo on '" + name() + "': BackSheels has no entry " + std::to_string(index) +
                         " (it holds " + std::to_string(BackSheels.size()) + "); that part stays as it is");
         return;

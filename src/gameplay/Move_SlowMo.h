@@ -91,4 +91,5 @@ private:
     bool cameraHandedOver_ = false;   // the camera follows a struck body and outlives the bullet
     Vector3 orbitOffset_;             // the camera's place on the bullet in the template
     bool reportedNoHandler_ = false;
+    bool reportedBackSheels_ = false;
 };
