@@ -32,9 +32,22 @@ constexpr float kLookAhead = 1;        // length of the hit ray, units
 constexpr float kHitImpulse = 2;       // push of a struck body part, N·s
 constexpr float kContactForce = 50;    // push of a body part the bullet touched, N
 
-// A character counts as alive until its state machine is switched off; one without any
-// state machine cannot be told dead and counts as alive.
-bool Alive(const Animator* anim) { return !anim || !KillSignalSeen(*anim); }
+// Gives the kill signal: switches the character's state machine off. True when the character
+// was alive until now (one without a state machine cannot be told dead and counts as alive).
+bool Kill(Animator* anim) {
+    if (!anim) return true;
+    const bool alive = !KillSignalSeen(*anim);
+    anim->SetEnabled(false);
+    return alive;
+}
+
+// A pedestrian shot dead loses the mission; its agent goes with it.
+void LoseForPedestrian(GameObject* part, bool alive) {
+    NavAgent* agent = part->GetComponentInParent<NavAgent>();
+    if (!alive || !agent || !part->CompareTag("Pedestrian")) return;
+    Destroy(agent);
+    GameManager::Instance().GameLoose(1);
+}
 
 }  // namespace
 
@@ -169,7 +182,7 @@ void Move_SlowMo::Update() {
     }
 
     RaycastHit hit;
-    if (Physics::Raycast(self->position(), self->forward(), hit, kLookAhead, (uint32_t)mask) && once)
+    if (once && Physics::Raycast(self->position(), self->forward(), hit, kLookAhead, (uint32_t)mask))
         ResolveHit(hit);
 
     // Runs in the frame of a hit too: when both come together the controls are back at once.
@@ -190,15 +203,8 @@ void Move_SlowMo::ResolveHit(const RaycastHit& hit) {
         return;
     }
 
-    Animator* anim = struck->GetComponentInParent<Animator>();
-    const bool alive = Alive(anim);
-    if (anim) anim->SetEnabled(false);
-
-    NavAgent* agent = struck->GetComponentInParent<NavAgent>();
-    if (alive && agent && struck->CompareTag("Pedestrian")) {
-        Destroy(agent);
-        GameManager::Instance().GameLoose(1);
-    }
+    const bool alive = Kill(struck->GetComponentInParent<Animator>());
+    LoseForPedestrian(struck, alive);
 
     if (Handler* h = handler()) h->ReturnToNormalTime();
     if (CameraAnim) CameraAnim->SetEnabled(false);
@@ -251,14 +257,8 @@ void Move_SlowMo::ResolveCharacterContact(const Collision& collision) {
         Instantiate(BloodParticles, collision.contacts[0].point, Quaternion::identity(), other->transform());
     Time::SetTimeScale(kScaleHit);
 
-    Animator* anim = other->transform()->root()->gameObject()->GetComponent<Animator>();
-    const bool alive = Alive(anim);
-    if (anim) anim->SetEnabled(false);
-    NavAgent* agent = other->GetComponentInParent<NavAgent>();
-    if (alive && agent && other->CompareTag("Pedestrian")) {
-        Destroy(agent);
-        GameManager::Instance().GameLoose(1);
-    }
+    const bool alive = Kill(other->transform()->root()->gameObject()->GetComponent<Animator>());
+    LoseForPedestrian(other, alive);
     CountKill(other, (bool)collision.rigidbody, alive);
 
     if (collision.rigidbody) collision.rigidbody->AddForce(bulletDirection * kContactForce, ForceMode::Force);
