@@ -309,7 +309,7 @@ void Move_SlowMo::LateUpdate() {
     if (cam->parent() != self) return;
     float turns = CameraAnim->GetCurrentStateInfo().normalizedTime;
     cam->SetLocalPosition(Quaternion::AngleAxis(turns * 360.0f, Vector3::forward()) * orbitOffset_);
-    float ahead = orbitOffset_.magnitude();
+    float ahead = orbitOffset_.magnitude() * 0.5f;
     cam->LookAt(self->position() + self->forward() * ahead, self->up());
 }
 
