@@ -204,7 +204,7 @@ def zoom_slider():
 def controls():
     """The touch controls, for a right thumb on the rifle and a left thumb on the breath: fire big
     in the lower right with scope and reload above it, the zoom slider up the right edge, hold
-    breath in the lower left, and the ammunition counter beside fire. The handler hides the
+    breath in the lower left, and the ammunition counter beside fire, clear of the banner ad. The handler hides the
     whole group while a bullet-camera shot flies."""
     fire = round_button("FireButton", "fireButton", (-150, 145), 210, FIRE_RED, "<b>FIRE</b>", 34,
                         rig_calls("OnShoot"), cross_icon(64, 22))
@@ -217,7 +217,7 @@ def controls():
                               {"type": "PointerDownHandler", "fields": {"onPointerDown": rig_calls("OnHoldBreath")}},
                               {"type": "PointerUpHandler", "fields": {"onPointerUp": rig_calls("OnHoldBreathRelease")}}],
                           active=False)
-    ammo = node("Ammo", [rect((1, 0), (1, 0), (-350, 80), (170, 60)), image(BAND, False)],
+    ammo = node("Ammo", [rect((1, 0), (1, 0), (-350, 185), (170, 60)), image(BAND, False)],
                 [node("Count", [rect((0, 0), (1, 1), (6, 0), (-12, 0)), text("", 32, WHITE, "MiddleCenter")],
                       id="ammo")])
     settings = node("SettingsButton", [rect((0, 1), (0, 1), (24, -24), (104, 104), (0, 1)), image(GREY),
