@@ -248,8 +248,9 @@ int main(int argc, char** argv) {
         return faults ? 1 : 0;
     }
 
+    // A scenario's log checks see every line from start-up on; other runs keep no lines.
     ScenarioRunner& runner = ScenarioRunner::Get();
-    runner.CaptureLog();
+    if (!o.scenario.empty()) runner.CaptureLog();
     if (!o.scenario.empty() && !runner.Load(o.scenario, o.launch)) return 2;
 
     EngineConfig cfg;

@@ -109,18 +109,32 @@ void AutoPlay::OnDestroy() {
 
 AutoPlay::Scene AutoPlay::Look() {
     Scene s;
-    s.controller = Object::FindObjectOfType<Zarn_GameController>();
+    if (!controller_) controller_ = Ref<Zarn_GameController>(Object::FindObjectOfType<Zarn_GameController>());
+    s.controller = controller_.get();
+    // The rig in use: the handler's, else the first active one; its parts are found once.
     Handler* h = Handler::Instance;
-    if (h && h->Controller && h->Controller->isActiveAndEnabled()) s.rig = h->Controller.get();
-    if (!s.rig) s.rig = Object::FindObjectOfType<FPSController>();
-    if (s.rig) {
-        if (s.rig->FPSCamera) s.view = s.rig->FPSCamera->transform();
-        else if (Camera* c = s.rig->GetComponentInChildren<Camera>()) s.view = c->transform();
-        if (auto* holder = s.rig->GetComponentInChildren<GunHanddle>(); holder && holder->CurrentGun)
-            s.gun = holder->CurrentGun.get();
-        if (!s.gun) s.gun = s.rig->GetComponentInChildren<Gun>();
-        s.laser = s.rig->GetComponentInChildren<LaserPointer>();
+    FPSController* rig = h && h->Controller && h->Controller->isActiveAndEnabled() ? h->Controller.get() : rig_.get();
+    if (!rig || !rig->isActiveAndEnabled()) rig = Object::FindObjectOfType<FPSController>();
+    if (rig != rig_.get()) {
+        rig_ = Ref<FPSController>(rig);
+        view_ = nullptr;
+        gun_ = nullptr;
+        laser_ = nullptr;
+        if (rig) {
+            Camera* cam = rig->FPSCamera ? rig->FPSCamera.get() : rig->GetComponentInChildren<Camera>();
+            view_ = Ref<Transform>(cam ? cam->transform() : nullptr);
+            laser_ = Ref<LaserPointer>(rig->GetComponentInChildren<LaserPointer>());
+        }
     }
+    if (rig) {
+        // The holder may switch rifles: its current one is read every frame.
+        if (auto* holder = rig->GetComponent<GunHanddle>(); holder && holder->CurrentGun) gun_ = holder->CurrentGun;
+        if (!gun_) gun_ = Ref<Gun>(rig->GetComponentInChildren<Gun>());
+    }
+    s.rig = rig;
+    s.view = view_.get();
+    s.gun = gun_.get();
+    s.laser = laser_.get();
     if (h && h->Controls) s.controls = h->Controls.get();
     return s;
 }
@@ -246,20 +260,22 @@ Animator* AutoPlay::ChooseTarget(const Scene& s) {
         }
     }
     target_ = Ref<Animator>(best);
+    targetHead_ = nullptr;
+    for (Collider* c : best->GetComponentsInChildren<Collider>())
+        if (!c->isTrigger() && c->gameObject()->tag() == "Head") targetHead_ = Ref<Collider>(c);
     onTargetFrames_ = 0;
     return best;
 }
 
 bool AutoPlay::AimPoint(Animator* target, Vector3& out) const {
+    if (Collider* head = targetHead_.get(); head && head->isActiveAndEnabled() && head->gameObject()->tag() == "Head") {
+        out = head->bounds().center;
+        return true;
+    }
     bool body = false;
     Bounds b;
     for (Collider* c : target->GetComponentsInChildren<Collider>()) {
-        if (c->isTrigger() || !c->isActiveAndEnabled()) continue;
-        if (c->gameObject()->tag() == "Head") {
-            out = c->bounds().center;
-            return true;
-        }
-        if (c->gameObject()->tag() != "Enemy") continue;
+        if (c->isTrigger() || !c->isActiveAndEnabled() || c->gameObject()->tag() != "Enemy") continue;
         const Bounds cb = c->bounds();
         if (!body) b = cb;
         b.Encapsulate(cb.min());

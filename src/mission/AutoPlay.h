@@ -13,6 +13,7 @@
 #include "platform/Reflect.h"
 
 class Animator;
+class Collider;
 class FPSController;
 class Gun;
 class LaserPointer;
@@ -56,6 +57,12 @@ private:
         GameObject* controls = nullptr;
     };
     Scene Look();
+    // What Look found last: the scene's parts are looked up again only when they go away.
+    Ref<Zarn_GameController> controller_;
+    Ref<FPSController> rig_;
+    Ref<Gun> gun_;
+    Ref<LaserPointer> laser_;
+    Ref<Transform> view_;
     bool CheckOutcome(const Scene& s);
     void Finish(const std::string& outcome, int reason, int code);
     void CountShots(const Scene& s);
@@ -83,6 +90,7 @@ private:
     double startedGameTime_ = 0;
 
     Ref<Animator> target_;
+    Ref<Collider> targetHead_;  // the target's collider tagged "Head", when it has one
     int objective_ = -1;
     int tapCooldown_ = 0;     // frames before the next tap
     int fireCooldown_ = 0;    // frames before the next shot may be tried

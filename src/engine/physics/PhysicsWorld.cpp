@@ -1315,7 +1315,9 @@ void PhysicsWorld::DeliverEvents() {
             PhysicsProxy* self = side == 0 ? a : b;
             PhysicsProxy* other = side == 0 ? b : a;
             if (self->dead || other->dead) break;
-            Collision col;
+            // One record serves every contact event: its list of points keeps its storage.
+            Collision& col = collisionScratch_;
+            col.contacts.clear();
             col.collider = other->collider;
             col.gameObject = other->gameObject;
             col.rigidbody = other->body ? Ref<Rigidbody>(other->body->rb) : other->attachedRef;

@@ -249,6 +249,7 @@ private:
     std::vector<std::unique_ptr<PhysicsBody>> bodyGraveyard_;
     std::vector<PairRecord> current_, previous_, next_;
     std::vector<PairEvent> events_;
+    Collision collisionScratch_;
     uint32_t nextSerial_ = 1;
     uint64_t steps_ = 0;
     uint64_t pollFrame_ = UINT64_MAX;
