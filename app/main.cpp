@@ -284,6 +284,11 @@ int main(int argc, char** argv) {
     if (!o.replay.empty() && !replayLog.setup.dataDigest.empty() && replayLog.setup.dataDigest != startDigest)
         Debug::LogWarning("Replay: the data folder holds another save file or preferences than the recorded run "
                           "started from; the replay may part ways with it (record and replay with --fresh-data)");
+    if (!o.replay.empty() && replayLog.setup.rendered == o.headless)
+        Debug::LogWarning(std::string("Replay: the recorded run was ") + (o.headless ? "drawn" : "headless") +
+                          " and this one is " + (o.headless ? "headless" : "drawn") +
+                          "; drawing poses bodies and rifles, so the end state may differ (replay " +
+                          (o.headless ? "with --offscreen" : "with --headless") + ")");
     if (directMission) {
         if (o.rifle < 0) o.rifle = 0;
         o.scene = GameLifecycleRunner::DirectMission(o.level, o.rifle);
@@ -317,6 +322,7 @@ int main(int argc, char** argv) {
         setup.width = o.width;
         setup.height = o.height;
         setup.autoplay = o.autoplay;
+        setup.rendered = !o.headless;
         setup.dataDigest = startDigest;
         input::StartRecording(setup);
     }

@@ -135,7 +135,7 @@ class RecordReplayTest(unittest.TestCase):
             self.assertIn("the run ended in another state than the recorded one", p.stderr)
             self.assertIn("recorded " + recorded, p.stderr)
 
-    def test_a_data_folder_unlike_the_recordings_is_warned_of(self):
+    def test_a_replay_unlike_the_recording_is_warned_of(self):
         with tempfile.TemporaryDirectory() as tmp:
             log, _ = self.record(tmp)
             os.makedirs(os.path.join(tmp, "play"))
@@ -143,7 +143,21 @@ class RecordReplayTest(unittest.TestCase):
                 f.write('{"ShownTutorial": 1}')
             self.replay(tmp, log, fresh=False)
             with open(os.path.join(tmp, "play", "longshot.log")) as f:
-                self.assertIn("the data folder holds another save file or preferences", f.read())
+                said = f.read()
+            self.assertIn("the data folder holds another save file or preferences", said)
+            self.assertNotIn("the recorded run was", said)
+            # A run that was drawn, replayed headless: the posers did not run the same.
+            with open(log) as f:
+                doc = json.load(f)
+            self.assertFalse(doc["rendered"])
+            doc["rendered"] = True
+            with open(log, "w") as f:
+                json.dump(doc, f)
+            self.replay(tmp, log)
+            with open(os.path.join(tmp, "play", "longshot.log")) as f:
+                said = f.read()
+            self.assertIn("the recorded run was drawn and this one is headless", said)
+            self.assertNotIn("the data folder holds another", said)
 
     def test_a_log_that_is_not_right_is_refused(self):
         with tempfile.TemporaryDirectory() as tmp:

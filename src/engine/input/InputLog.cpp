@@ -244,6 +244,7 @@ std::string WriteInputLog(const InputLog& log) {
     }
     j["screen"] = json::array({r.width, r.height});
     j["autoplay"] = r.autoplay;
+    j["rendered"] = r.rendered;
     if (!r.dataDigest.empty()) j["data"] = r.dataDigest;
     j["frames"] = log.frames;
     if (log.frameTimes.empty()) j["frameTime"] = log.frameTime;
@@ -299,6 +300,10 @@ bool ParseInputLog(const std::string& text, InputLog& out, std::string& error) {
     if ((v = member("autoplay"))) {
         if (!v->is_boolean()) return fail("\"autoplay\" must be true or false");
         r.autoplay = v->get<bool>();
+    }
+    if ((v = member("rendered"))) {
+        if (!v->is_boolean()) return fail("\"rendered\" must be true or false");
+        r.rendered = v->get<bool>();
     }
     if ((v = member("data"))) {
         if (!v->is_string()) return fail("\"data\" must be a text");

@@ -24,6 +24,7 @@ struct RunSetup {
     int width = 1280;         ///< screen size in pixels (touch positions and look axes depend on it)
     int height = 720;
     bool autoplay = false;    ///< the game's bot played the run
+    bool rendered = false;    ///< the run was drawn (window or offscreen): drawing poses bodies and rifles
     std::string dataDigest;   ///< digest of the data folder's save and preference files at the start
 };
 

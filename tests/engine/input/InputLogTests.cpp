@@ -75,6 +75,7 @@ TEST(InputLogFile, EveryEventKindSurvivesTheFile) {
     log.setup.width = 1920;
     log.setup.height = 1080;
     log.setup.autoplay = true;
+    log.setup.rendered = true;
     log.setup.dataDigest = "abc";
     log.frames = 5;
     log.frameTimes = {0.016, 0.1 / 3.0, 0.0171, 1.0 / 60.0, 0.02};
@@ -112,6 +113,7 @@ TEST(InputLogFile, EveryEventKindSurvivesTheFile) {
     EXPECT_EQ(read.setup.width, 1920);
     EXPECT_EQ(read.setup.height, 1080);
     EXPECT_TRUE(read.setup.autoplay);
+    EXPECT_TRUE(read.setup.rendered);
     EXPECT_EQ(read.setup.dataDigest, "abc");
     EXPECT_EQ(read.frames, 5u);
     EXPECT_EQ(read.frameTimes, log.frameTimes);  // exactly: a replay runs the recorded clock
@@ -168,6 +170,7 @@ TEST(InputLogFile, WhatIsNotALogIsRefusedWithTheReason) {
         {log(R"("frames": 1, "frameTimes": [1e300], "events": [])"), "\"frameTimes\" entry 0"},
         {log(R"("frames": 1, "frameTime": -1, "events": [])"), "\"frameTime\""},
         {log(R"("frames": 1, "autoplay": "yes", "events": [])"), "\"autoplay\""},
+        {log(R"("frames": 1, "rendered": 1, "events": [])"), "\"rendered\""},
         {log(R"("frames": 1, "hash": 5, "events": [])"), "\"hash\""},
         {log(R"("frames": 1, "events": {})"), "\"events\" must be a list"},
         {log(R"("frames": 1, "events": [[1, "wiggle"]])"), "event 0: unknown event kind \"wiggle\""},
