@@ -96,13 +96,16 @@ const bool kLaunchRegistered = GameLifecycle::OnAutoPlay([](bool drive) { return
 }  // namespace
 
 void AutoPlay::Start() {
+    started_ = true;
     startedAt_ = std::chrono::steady_clock::now();
     startedGameTime_ = Time::timeAsDouble();
     Debug::Log(drive ? "AutoPlay: the bot plays the mission" : "AutoPlay: the bot watches the replayed mission");
 }
 
 void AutoPlay::OnDestroy() {
-    if (outcome_.empty() && drive) ReleaseAll();
+    // A run cut short (--frames, --seconds, a closed window) still gets its line; the exit code
+    // stays the caller's.
+    if (outcome_.empty() && started_) Finish("unfinished", -1, -1);
 }
 
 // ---- what the bot sees ----------------------------------------------------------------------
@@ -180,14 +183,14 @@ void AutoPlay::Finish(const std::string& outcome, int reason, int code) {
     const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
     const double game = Time::timeAsDouble() - startedGameTime_;
     const int level = GameManager::Instance().CurrentLevel;
-    const int headshots = Handler::Instance ? Handler::Instance->Headshot : 0;
+    if (Handler::Instance) headshots_ = Handler::Instance->Headshot;
     char line[192];
     std::snprintf(line, sizeof line, "autoplay: level %d %s reason %d shots %d headshots %d game %.1f s real %.2f s",
-                  level, outcome.c_str(), reason, shots_, headshots, game, real);
+                  level, outcome.c_str(), reason, shots_, headshots_, game, real);
     summary_ = line;
     Debug::Log("AutoPlay: the mission is over (" + outcome + "); the bot stops");
     Application::PrintLine(summary_);
-    Application::Quit(code);
+    if (code >= 0) Application::Quit(code);
 }
 
 // ---- the panels in the way --------------------------------------------------------------------
@@ -422,6 +425,7 @@ void AutoPlay::LateUpdate() {
     if (!outcome_.empty()) return;
     const Scene s = Look();
     CountShots(s);
+    if (Handler::Instance) headshots_ = Handler::Instance->Headshot;
     if (CheckOutcome(s)) return;
     if (giveUpAfter > 0 && Time::timeAsDouble() - startedGameTime_ > giveUpAfter) {
         Finish("unfinished", -1, 1);

@@ -64,6 +64,7 @@ private:
     Ref<LaserPointer> laser_;
     Ref<Transform> view_;
     bool CheckOutcome(const Scene& s);
+    /// Prints the line and, with a code of 0 or more, ends the run with it.
     void Finish(const std::string& outcome, int reason, int code);
     void CountShots(const Scene& s);
     bool ClearPanels(const Scene& s);
@@ -84,6 +85,8 @@ private:
     std::string summary_;
     int reason_ = -1;
     int shots_ = 0;
+    int headshots_ = 0;  // the handler's count as last seen (the handler may go first at the end)
+    bool started_ = false;
     float lastShot_ = 0;
     Ref<Gun> lastGun_;
     std::chrono::steady_clock::time_point startedAt_;
