@@ -1,0 +1,765 @@
+#!/usr/bin/env python3
+"""Writes the gun shop: content/scenes/PlayerSelection.json from the catalogue in
+content/shop/catalogue.json and the layout below, and the shop's pictures under
+content/sprites/shop/ (rounded panels and buttons, the coin, the padlock, arrows, skin
+swatches), drawn here so that they stay consistent. Edit the catalogue or this script, not
+the scene:
+
+    python3 tools/gen_shop.py           # rewrite the scene and the pictures
+    python3 tools/gen_shop.py --check   # exit 1 when either is out of date (ctest: shop.generated)
+"""
+import json
+import math
+import os
+import struct
+import sys
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CATALOGUE = os.path.join(ROOT, "content", "shop", "catalogue.json")
+OUT = os.path.join(ROOT, "content", "scenes", "PlayerSelection.json")
+SPRITES = os.path.join(ROOT, "content", "sprites", "shop")
+MATERIALS = os.path.join(ROOT, "content", "materials")
+SHOP = "#shop/Zarn_PlayerSelection"
+
+# Colours of the screen.
+DIM = [0.02, 0.03, 0.05, 0.78]
+BAND = [0.04, 0.06, 0.09, 0.82]
+CARD = [0.07, 0.09, 0.13, 0.86]
+CARD_SOLID = [0.09, 0.11, 0.16, 1]
+WELL = [0.16, 0.19, 0.24, 1]
+GOLD = "#f2c14e"
+WHITE = "#ffffff"
+SOFT = "#c9d1dc"
+MUTED = "#8a94a3"
+GREEN = [0.16, 0.6, 0.32, 1]
+BLUE = [0.18, 0.42, 0.76, 1]
+AMBER = [0.96, 0.68, 0.16, 1]
+GREY = [0.24, 0.27, 0.32, 1]
+PREVIEW = [0.3, 0.85, 0.45, 1]
+STAT = [0.98, 0.78, 0.3, 1]
+
+
+# ---- pictures -------------------------------------------------------------------------
+
+def png(width, height, pixels):
+    """PNG bytes of RGBA rows (a list of bytearrays, top row first)."""
+    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def clamp01(v):
+    return 0.0 if v < 0 else 1.0 if v > 1 else v
+
+
+def rounded_cover(x, y, w, h, r):
+    """Coverage of pixel centre (x, y) by a w x h rectangle with corner radius r."""
+    qx = abs(x - w / 2) - (w / 2 - r)
+    qy = abs(y - h / 2) - (h / 2 - r)
+    outside = math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
+    return clamp01(0.5 - outside)
+
+
+def draw(width, height, shade):
+    """Pixels from shade(x, y) -> (r, g, b, a) in 0..1, with pixel centres at +0.5."""
+    rows = []
+    for j in range(height):
+        row = bytearray()
+        for i in range(width):
+            r, g, b, a = shade(i + 0.5, j + 0.5)
+            row += bytes((round(clamp01(r) * 255), round(clamp01(g) * 255), round(clamp01(b) * 255), round(clamp01(a) * 255)))
+        rows.append(row)
+    return rows
+
+
+def hexrgb(h):
+    h = h.lstrip("#")
+    return tuple(int(h[k:k + 2], 16) / 255 for k in (0, 2, 4))
+
+
+class Pictures:
+    """The pictures the scene uses, made on demand and written together."""
+
+    def __init__(self):
+        self.files = {}
+
+    def path(self, name):
+        return "sprites/shop/" + name + ".png"
+
+    def add(self, name, width, height, shade):
+        if name not in self.files:
+            self.files[name] = png(width, height, draw(width, height, shade))
+        return self.path(name)
+
+    def panel(self, w, h, r, shine=False):
+        """A white rounded rectangle at the element's own aspect (tinted by the image colour);
+        buttons get a soft top-to-bottom shine."""
+        s = 0.5  # drawn at half the canvas size; the UI stretches it back smoothly
+        pw, ph, pr = max(8, round(w * s)), max(8, round(h * s)), max(2, r * s)
+        name = "round_%dx%d_r%d%s" % (w, h, r, "_shine" if shine else "")
+
+        def shade(x, y):
+            a = rounded_cover(x, y, pw, ph, pr)
+            g = 1.0 - (0.16 * y / ph if shine else 0.0)
+            return g, g, g, a
+        return self.add(name, pw, ph, shade)
+
+    def outline(self, w, h, r, width):
+        s = 0.5
+        pw, ph, pr, lw = round(w * s), round(h * s), r * s, width * s
+        name = "outline_%dx%d_r%d_w%d" % (w, h, r, width)
+
+        def shade(x, y):
+            outer = rounded_cover(x, y, pw, ph, pr)
+            inner = rounded_cover(x - lw, y - lw, pw - 2 * lw, ph - 2 * lw, max(1, pr - lw))
+            return 1, 1, 1, outer * (1 - inner)
+        return self.add(name, pw, ph, shade)
+
+    def coin(self):
+        n = 64
+
+        def shade(x, y):
+            d = math.hypot(x - n / 2, y - n / 2)
+            edge = clamp01(n / 2 - 0.5 - d + 0.5)
+            rim = 0.78 if d > n * 0.36 else 1.0
+            light = 1.0 - 0.25 * (y / n)
+            star = 0.0
+            ang = math.atan2(y - n / 2, x - n / 2)
+            rr = n * (0.13 + 0.1 * (0.5 + 0.5 * math.cos(5 * ang + math.pi / 2)))
+            if d < rr:
+                star = 1.0
+            r, g, b = 0.98 * light * rim, 0.78 * light * rim, 0.22 * light * rim
+            if star:
+                r, g, b = 1.0, 0.92, 0.55
+            return r, g, b, edge
+        return self.add("coin", n, n, shade)
+
+    def lock(self):
+        n = 64
+
+        def shade(x, y):
+            body = rounded_cover(x - 12, y - 28, 40, 30, 5)
+            cx, cy = 32, 28
+            d = math.hypot(x - cx, y - cy)
+            shackle = 0.0
+            if y <= cy + 2:
+                shackle = clamp01(0.5 - (abs(d - 13) - 4))
+            elif abs(x - cx) > 9 and abs(x - cx) < 17 and y < 40:
+                shackle = 1.0
+            hole = 1.0 - clamp01(0.5 - (math.hypot(x - 32, y - 40) - 4))
+            slot = 1.0 if (abs(x - 32) < 1.6 and 40 < y < 49) else 0.0
+            a = max(body * hole * (1 - slot), shackle)
+            return 1, 1, 1, a
+        return self.add("lock", n, n, shade)
+
+    def chevron(self, right):
+        n = 64
+
+        def shade(x, y):
+            u = (x - n / 2) * (1 if right else -1)
+            v = y - n / 2
+            # distance to the two strokes of a ">" of half-height 16 and depth 12
+            dist = min(segment(u, v, -6, -16, 8, 0), segment(u, v, -6, 16, 8, 0))
+            return 1, 1, 1, clamp01(0.5 - (dist - 4.5))
+        return self.add("chevron_right" if right else "chevron_left", n, n, shade)
+
+    def avatar(self):
+        n = 96
+
+        def shade(x, y):
+            bg = rounded_cover(x, y, n, n, 20)
+            head = clamp01(0.5 - (math.hypot(x - 48, y - 38) - 17))
+            body = clamp01(0.5 - (math.hypot((x - 48) / 1.25, y - 96) - 30))
+            fg = max(head, body)
+            base = (0.22 + 0.1 * (1 - y / n), 0.3 + 0.1 * (1 - y / n), 0.42 + 0.12 * (1 - y / n))
+            col = tuple(base[k] * (1 - fg) + (0.82, 0.86, 0.9)[k] * fg for k in range(3))
+            return col[0], col[1], col[2], bg
+        return self.add("avatar_default", n, n, shade)
+
+    def swatch(self, material):
+        """A thumbnail of a skin material: its pattern in its two colours, rounded."""
+        with open(os.path.join(MATERIALS, material + ".json")) as fh:
+            m = json.load(fh)
+        c1 = hexrgb(m["color"]) if isinstance(m["color"], str) else tuple(m["color"][:3])
+        c2 = hexrgb(m.get("secondColor", "#333333"))
+        pattern = m.get("pattern", "Plain")
+        glow = m.get("emission")
+        n = 96
+
+        def mix(t):
+            return tuple(c1[k] * (1 - t) + c2[k] * t for k in range(3))
+
+        def shade(x, y):
+            a = rounded_cover(x, y, n, n, 14)
+            u, v = x / n, y / n
+            if pattern == "Camouflage":
+                f = math.sin(u * 9.1 + math.sin(v * 7.3) * 1.7) + math.sin(v * 8.7 + math.cos(u * 6.1) * 1.9)
+                t = 1.0 if f > 0.35 else 0.0
+            elif pattern == "Digital":
+                cx, cy = int(u * 12), int(v * 12)
+                h = (cx * 73856093 ^ cy * 19349663 ^ (cx // 3) * 83492791) % 7
+                t = 1.0 if h < 3 else 0.0
+            elif pattern == "Stripes":
+                t = 1.0 if math.sin((u * 1.3 + v) * 14 + math.sin(v * 9) * 0.8) > 0.45 else 0.0
+            elif pattern == "Wood":
+                t = 0.5 + 0.5 * math.sin((v * 30 + math.sin(u * 5) * 2.2))
+                t *= 0.8
+            elif pattern == "Metal":
+                t = 0.5 + 0.4 * math.sin(u * 3.0 + v * 1.5) + 0.06 * math.sin(v * 90)
+                t = clamp01(t) * 0.7
+            else:
+                t = 0.0
+            col = mix(t)
+            sheen = 0.18 * clamp01(1 - v * 1.6)
+            col = tuple(clamp01(col[k] + sheen) for k in range(3))
+            if glow:
+                col = tuple(clamp01(col[k] + 0.25) for k in range(3))
+            return col[0], col[1], col[2], a
+        return self.add("skin_" + material, n, n, shade)
+
+    def write(self):
+        os.makedirs(SPRITES, exist_ok=True)
+        for name, data in self.files.items():
+            with open(os.path.join(SPRITES, name + ".png"), "wb") as fh:
+                fh.write(data)
+
+    def stale(self):
+        """Names of pictures whose file is missing or differs; and files no longer made."""
+        out = []
+        for name, data in self.files.items():
+            p = os.path.join(SPRITES, name + ".png")
+            if not os.path.exists(p) or open(p, "rb").read() != data:
+                out.append(name + ".png")
+        if os.path.isdir(SPRITES):
+            out += [f for f in sorted(os.listdir(SPRITES)) if f.endswith(".png") and f[:-4] not in self.files]
+        return out
+
+
+def segment(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = clamp01(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+PIC = Pictures()
+
+
+# ---- UI building blocks ---------------------------------------------------------------
+
+def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "fields": {"anchorMin": list(amin), "anchorMax": list(amax),
+                                                "pivot": list(pivot), "anchoredPosition": list(pos),
+                                                "sizeDelta": list(size)}}
+
+
+def at(anchor, pos, size, pivot=None):
+    """A fixed-size element placed by one anchor point (pivot on that corner by default)."""
+    return rect(anchor, anchor, pos, size, pivot if pivot is not None else anchor)
+
+
+def centered(pos, size):
+    return rect((0.5, 0.5), (0.5, 0.5), pos, size)
+
+
+def fill():
+    return rect((0, 0), (1, 1))
+
+
+def image(color, sprite=None, raycast=True, **extra):
+    f = {"color": color, "raycastTarget": raycast}
+    if sprite:
+        f["sprite"] = sprite
+    f.update(extra)
+    return {"type": "Image", "fields": f}
+
+
+def text(value, size, color=WHITE, align="MiddleCenter", wrap=False):
+    return {"type": "Text", "fields": {"text": value, "fontSize": size, "alignment": align, "color": color,
+                                       "raycastTarget": False, "horizontalOverflow": "Wrap" if wrap else "Overflow"}}
+
+
+def node(name, components, children=None, id=None, active=True, tag=None):
+    n = {"name": name}
+    if id:
+        n["id"] = id
+    if tag:
+        n["tag"] = tag
+    if not active:
+        n["active"] = False
+    n["components"] = components
+    if children:
+        n["children"] = children
+    return n
+
+
+def label(name, value, size, placement, color=WHITE, align="MiddleCenter", id=None):
+    return node(name, [placement, text(value, size, color, align)], id=id)
+
+
+def call(method, arg=None, target=SHOP):
+    c = {"target": target, "method": method}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def show(obj_id, on):
+    return call("SetActive", on, "#" + obj_id)
+
+
+def button(name, caption, placement, size, calls, color=BLUE, font=32, id=None, active=True, children=None, radius=22):
+    kids = [node("Label", [fill(), text("<b>" + caption + "</b>", font)])] if caption else []
+    kids += children or []
+    return node(name, [placement, image(color, PIC.panel(size[0], size[1], radius, shine=True)),
+                       {"type": "Button", "fields": {"onClick": calls}}], kids, id=id, active=active)
+
+
+def dialog(name, id, title, body, icon, tint=WHITE):
+    """A full-screen dimmer that takes every press, with a card and an OK button."""
+    card = [
+        node("Icon", [centered((0, 112), (64, 64)), image(tint, icon, False)]),
+        label("Title", "<b>" + title + "</b>", 40, centered((0, 40), (560, 60)), GOLD),
+        label("Body", body, 26, centered((0, -16), (560, 60)), SOFT),
+        button("Ok", "OK", centered((0, -104), (240, 76)), (240, 76), [show(id, False)], GREEN),
+    ]
+    return node(name, [fill(), image(DIM)],
+                [node("Card", [centered((0, 0), (640, 340)), image(CARD_SOLID, PIC.panel(640, 340, 28))], card)],
+                id=id, active=False)
+
+
+# ---- the screen -----------------------------------------------------------------------
+
+STATS = [("DAMAGE", "damageBar", "previewDamage"), ("RANGE", "rangeBar", "previewRange"),
+         ("ZOOM", "zoomBar", "previewZoom"), ("MAGAZINE", "magazineBar", "previewMagazine")]
+
+
+def top_bar():
+    coins = node("Coins", [at((1, 1), (-24, -14), (210, 50)), image(BAND, PIC.panel(210, 50, 25)),
+                           {"type": "Button", "fields": {"transition": "None", "onClick": [call("DeveloperButton")]}}], [
+        node("Icon", [at((0, 0.5), (6, 0), (40, 40), (0, 0.5)), image(WHITE, PIC.coin(), False)]),
+        label("Amount", "0", 30, rect((0, 0), (1, 1), (30, 0), (-80, 0)), GOLD, "MiddleLeft", id="coinsText"),
+    ])
+    back = button("Back", None, at((0, 1), (20, -12), (64, 54)), (64, 54), [call("BackBtn")], GREY, id="backBtn",
+                  children=[node("Arrow", [centered((0, 0), (30, 30)), image(WHITE, PIC.chevron(False), False)])])
+    close = button("Done", None, at((0, 1), (20, -12), (64, 54)), (64, 54), [call("OnUpgradeButtonBack")], GREY,
+                   id="closeUpgrades", active=False,
+                   children=[node("Arrow", [centered((0, 0), (30, 30)), image(WHITE, PIC.chevron(False), False)])])
+    profile = node("Profile", [at((0, 1), (100, -12), (360, 54))], [
+        node("Avatar", [at((0, 0.5), (0, 0), (52, 52), (0, 0.5)), image(WHITE, PIC.avatar(), False)], id="avatar"),
+        label("Name", "", 26, rect((0, 0), (1, 1), (34, 0), (-68, 0)), WHITE, "MiddleLeft", id="playerName"),
+    ])
+    title = label("Title", "<b>GUN SHOP</b>", 34, at((0.5, 1), (0, -16), (400, 48)), GOLD, id="shopTitle")
+    utitle = label("UpgradeTitle", "<b>UPGRADES</b>", 34, at((0.5, 1), (0, -16), (400, 48)), GOLD, id="upgradeTitle")
+    utitle["active"] = False
+    return node("TopBar", [rect((0, 1), (1, 1), (0, 0), (0, 78), (0.5, 1)), image(BAND, raycast=False)],
+                [back, close, profile, title, utitle, coins])
+
+
+def stat_row(i, caption, bar_id, preview_id):
+    y = -100 - i * 70
+    bg_sprite = PIC.panel(352, 16, 8)
+    return node("Stat_" + caption.title(), [at((0, 1), (24, y), (352, 56))], [
+        label("Caption", caption, 20, at((0, 1), (0, 0), (200, 26)), MUTED, "MiddleLeft"),
+        node("Value", [at((1, 1), (0, 0), (80, 26)), text("0", 22, WHITE, "MiddleRight"),
+                       {"type": "BarValueText", "fields": {"bar": "#" + bar_id + "/Image"}}]),
+        node("Track", [at((0, 0), (0, 6), (352, 16)), image(WELL, bg_sprite, False)], [
+            node("Preview", [fill(), image(PREVIEW, bg_sprite, False, type="Filled", fillMethod="Horizontal", fillAmount=0)],
+                 id=preview_id),
+            node("Fill", [fill(), image(STAT, bg_sprite, False, type="Filled", fillMethod="Horizontal", fillAmount=0)],
+                 id=bar_id),
+        ]),
+    ])
+
+
+def rifle_card():
+    rows = [stat_row(i, c, b, p) for i, (c, b, p) in enumerate(STATS)]
+    return node("RifleCard", [at((0, 1), (24, -96), (400, 440)), image(CARD, PIC.panel(400, 440, 26))], [
+        label("Name", "", 40, at((0, 1), (24, -22), (352, 56)), WHITE, "MiddleLeft", id="rifleName"),
+        node("Info", [at((0, 0), (24, 14), (352, 60)), text("", 22, GOLD, "MiddleLeft", wrap=True)], id="rifleInfo"),
+    ] + rows)
+
+
+def browse_buttons():
+    prev = button("Prev", None, at((0, 0.5), (452, 30), (76, 76), (0, 0.5)), (76, 76), [call("Previous")], BAND,
+                  id="prevBtn", radius=38,
+                  children=[node("Arrow", [centered((0, 0), (36, 36)), image(WHITE, PIC.chevron(False), False)])])
+    nxt = button("Next", None, at((1, 0.5), (-24, 30), (76, 76), (1, 0.5)), (76, 76), [call("Next")], BAND,
+                 id="nextBtn", radius=38,
+                 children=[node("Arrow", [centered((0, 0), (36, 36)), image(WHITE, PIC.chevron(True), False)])])
+    lock = node("LockBadge", [at((0.5, 0.5), (240, 150), (92, 92)), image(BAND, PIC.panel(92, 92, 46), False)], [
+        node("Icon", [centered((0, 2), (54, 54)), image(GOLD, PIC.lock(), False)])], id="lockBadge")
+    play = button("Play", "PLAY", at((1, 0), (-24, 24), (300, 88)), (300, 88),
+                  [call("PlayLevels")], GREEN, 38, id="playBtn")
+    upgrade = button("Upgrade", "UPGRADE", at((1, 0), (-344, 24), (260, 88)), (260, 88),
+                     [call("OnUpgradeButton"), call("OnBullets")], BLUE, 32, id="upgradeBtn")
+    # The price comes first: the shop writes it into the buy button's first text.
+    buy = node("Buy", [at((1, 0), (-24, 24), (300, 88)), image(AMBER, PIC.panel(300, 88, 22, shine=True)),
+                       {"type": "Button", "fields": {"onClick": [call("BuyCurrentPlayerWithCashPrice")]}}], [
+        label("Price", "0", 36, at((0, 0.5), (176, 0), (110, 60), (0, 0.5)), "#1d1606", "MiddleLeft"),
+        node("Coin", [at((0, 0.5), (128, 0), (40, 40), (0, 0.5)), image(WHITE, PIC.coin(), False)]),
+        label("Caption", "<b>BUY</b>", 34, at((0, 0.5), (30, 0), (90, 60), (0, 0.5)), "#1d1606", "MiddleLeft"),
+    ], id="buyBtn")
+    return [prev, nxt, lock, buy, upgrade, play]
+
+
+def level_row(track, levels, click, prefix):
+    """One track's level buttons ("pips") with their price labels."""
+    width = 780
+    step = width / levels
+    kids = []
+    for k in range(1, levels + 1):
+        x = -width / 2 + step * (k - 0.5)
+        pip = node("Level%d" % k, [centered((x, 16), (step - 18, 84)),
+                                   image(GREY, PIC.panel(round(step - 18), 84, 18, shine=True)),
+                                   {"type": "Button", "fields": {"onClick": [call(click, k)]}}], [
+            label("Number", "<b>%d</b>" % k, 34, at((0.5, 1), (0, -8), (80, 40)), WHITE),
+            node("Price", [at((0.5, 0), (10, 8), (110, 28), (0.5, 0))], [
+                node("Coin", [at((0, 0.5), (0, 0), (22, 22), (0, 0.5)), image(WHITE, PIC.coin(), False)]),
+                label("Amount", "0", 22, rect((0, 0), (1, 1), (14, 0), (-28, 0)), WHITE, "MiddleLeft",
+                      id="%sPrice%d" % (prefix, k)),
+            ]),
+        ], id="%sLevel%d" % (prefix, k))
+        kids.append(pip)
+    return node(track, [fill()], kids, id=prefix + "Panel", active=False)
+
+
+def upgrade_view(tracks, skins):
+    tabs = []
+    for i, (name, tid, method) in enumerate([("BULLETS", "tabBullets", "OnBullets"), ("MAGAZINE", "tabMagazine", "OnMagzine"),
+                                             ("SCOPE", "tabScope", "OnScope"), ("SKINS", "tabSkins", "OnTextureS")]):
+        tabs.append(node("Tab" + name.title(), [at((0, 1), (i * 196, 0), (184, 56)),
+                                                 image(WHITE, PIC.panel(184, 56, 16)),
+                                                 {"type": "Button", "fields": {"onClick": [call(method)]}}],
+                         [node("Label", [fill(), text("<b>" + name + "</b>", 26, "#000000")])], id=tid))
+    tab_bar = node("Tabs", [at((1, 1), (-24, -96), (772, 56))], tabs, id="tabs", active=False)
+
+    panel = node("ScrollView", [at((1, 0), (-24, 24), (812, 160)), image(CARD, PIC.panel(812, 160, 26))], [
+        level_row("Bullets", tracks["bullets"], "OnBulletClick", "bullet"),
+        level_row("Magazine", tracks["magazine"], "OnMagzineClick", "magazine"),
+        level_row("Scope", tracks["scope"], "OnScopeClick", "scope"),
+    ], id="scrollView", active=False)
+
+    swatch_kids = []
+    n = len(skins)
+    step = 780 / n
+    size = min(84, step - 14)
+    for i, skin in enumerate(skins):
+        x = -390 + step * (i + 0.5)
+        swatch_kids.append(node("Skin%d" % i, [centered((x, 20), (size, size)), image(WHITE, PIC.swatch(skin["material"])),
+                                               {"type": "Button", "fields": {"onClick": [call("TextureApply", i)]}}],
+                                id="skin%d" % i))
+        swatch_kids.append(node("SkinPrice%d" % i, [centered((x, -50), (size + 20, 28))], [
+            node("Coin", [at((0, 0.5), (2, 0), (20, 20), (0, 0.5)), image(WHITE, PIC.coin(), False)]),
+            label("Amount", "0", 20, rect((0, 0), (1, 1), (12, 0), (-24, 0)), WHITE, "MiddleLeft", id="skinPrice%d" % i),
+        ]))
+    marker = node("Equipped", [centered((-390 + step * 0.5, 20), (size + 14, size + 14)),
+                               image(GOLD, PIC.outline(size + 14, size + 14, 20, 5), False)], id="equippedMarker",
+                  active=False)
+    skins_panel = node("SkinPanel", [at((1, 0), (-24, 24), (812, 160)), image(CARD, PIC.panel(812, 160, 26))],
+                       swatch_kids + [marker], id="skinPanel", active=False)
+
+    def buy(name, id, method, caption):
+        return button(name, caption, at((1, 0), (-24, 200), (260, 76)), (260, 76), [call(method)], AMBER, 30, id=id,
+                      active=False)
+    buys = [buy("BuyBullets", "buyBullets", "OnBuyforBullets", "BUY LEVEL"),
+            buy("BuyMagazine", "buyMagazine", "OnBuyForMagzine", "BUY LEVEL"),
+            buy("BuyScope", "buyScope", "OnBuyForScope", "BUY LEVEL"),
+            buy("BuySkin", "buySkin", "OnBuy", "BUY SKIN")]
+    for b in buys:
+        b["children"][0]["components"][1]["fields"]["color"] = "#1d1606"
+    info = node("PartInfo", [at((1, 0), (-300, 206), (300, 64))], [
+        node("Scope", [fill(), image(BAND, PIC.panel(300, 64, 32), False)],
+             [node("Text", [fill(), text("", 28, GOLD)], id="scopeInfoText")], id="scopeInfo", active=False),
+        node("Magazine", [fill(), image(BAND, PIC.panel(300, 64, 32), False)],
+             [node("Text", [fill(), text("", 28, GOLD)], id="magInfoText")], id="magInfo", active=False),
+    ])
+    return [tab_bar, panel, skins_panel, info] + buys
+
+
+def loading_screen():
+    return node("LoadingScreen", [fill(), image([0.04, 0.05, 0.08, 1])], [
+        label("Title", "<b>LOADING</b>", 54, centered((0, 70), (700, 80)), GOLD),
+        label("Hint", "Head shots pay extra coins. Spend them on upgrades.", 26, centered((0, 10), (900, 40)), SOFT),
+        node("Bar", [centered((0, -60), (640, 24)), image(WELL, PIC.panel(640, 24, 12), False),
+                     {"type": "Slider", "fields": {"fillRect": "#loadingFill/RectTransform", "interactable": False,
+                                                   "transition": "None"}}], [
+            node("FillArea", [fill()], [
+                node("Fill", [fill(), image(STAT, PIC.panel(640, 24, 12), False)], id="loadingFill")])], id="loadingBar"),
+    ], id="loadingScreen", active=False)
+
+
+# ---- the studio -----------------------------------------------------------------------
+
+def look(eye, target):
+    """Euler degrees [x, y, 0] that turn +Z from eye towards target (x positive looks down)."""
+    dx, dy, dz = (target[k] - eye[k] for k in range(3))
+    yaw = math.degrees(math.atan2(dx, dz))
+    pitch = -math.degrees(math.atan2(dy, math.hypot(dx, dz)))
+    return [round(pitch, 3), round(yaw, 3), 0]
+
+
+RIFLE_HEIGHT = 0.56
+RIFLE_CENTRE_Z = 0.24  # the model's middle along its length, from its origin
+
+
+def mat(color, pattern="Plain", second=None, roughness=0.7, scale=1, emission=None):
+    m = {"pattern": pattern, "color": color, "roughness": roughness, "scale": scale}
+    if second:
+        m["secondColor"] = second
+    if emission is not None:
+        m["emission"] = emission
+    return m
+
+
+def mesh(mesh_name, material, shadows=True):
+    return {"type": "MeshRenderer", "fields": {"mesh": mesh_name, "materials": [material], "castShadows": shadows}}
+
+
+def obj(name, pos, components=None, rot=None, scale=None, children=None, id=None, tag=None, active=True):
+    o = {"name": name}
+    if id:
+        o["id"] = id
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    o["position"] = pos
+    if rot:
+        o["rotation"] = rot
+    if scale is not None:
+        o["scale"] = scale
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def studio(rifles, bullet_skins):
+    stage_top = mat("#262d38", "Metal", "#1f252e", 0.4)
+    objects = [
+        obj("Sun", [0, 0, 0], [{"type": "Light", "fields": {"intensity": 1.25, "shadows": True, "shadowStrength": 0.7,
+                                                            "color": "#fff3e0"}}], rot=[38, 28, 0]),
+        obj("Floor", [0, 0, 0], [mesh("plane", mat("#11151b", roughness=0.55), False)], scale=[3, 1, 3]),
+        obj("Backdrop", [0, 3, 6], [mesh("box", mat("#121925", roughness=0.95), False)], scale=[18, 6, 0.2]),
+        obj("Stand", [0, 0, 0], children=[
+            obj("Base", [0, 0.05, 0], [mesh("cylinder", mat("#1a1e25", roughness=0.5))], scale=[1.8, 0.05, 1.8]),
+            obj("Glow", [0, 0.105, 0], [mesh("cylinder", mat("#a8741a", emission=0.3, roughness=0.3), False)],
+                scale=[1.74, 0.012, 1.74]),
+        ]),
+    ]
+    turntable_kids = [obj("Top", [0, 0.13, 0], [mesh("cylinder", stage_top)], scale=[1.66, 0.02, 1.66])]
+    for i, r in enumerate(rifles):
+        turntable_kids.append({"prefab": r["model"], "id": "rifle%d" % i, "name": "Rifle%d" % i,
+                               "active": i == 0, "position": [-RIFLE_CENTRE_Z, RIFLE_HEIGHT, 0], "rotation": [0, 90, 0],
+                               "scale": RIFLE_SCALE})
+    objects.append(obj("Turntable", [0, 0, 0], [{"type": "Spinner", "fields": {"degreesPerSecond": [0, 24, 0]}}],
+                       id="turntable", children=turntable_kids))
+    bullets = []
+    first = bullet_skins[0]["material"]
+    for k in range(len(bullet_skins)):
+        x = -0.25 + k * 0.1
+        bullets.append(obj("Bullet%d" % (k + 1), [x, 0.19, 0], [mesh("cylinder", first)], scale=[0.05, 0.07, 0.05],
+                           tag="Bullet", children=[
+                               obj("Tip", [0, 1.55, 0], [mesh("sphere", mat("#8c6a3f", "Metal", "#6d5230", 0.3))],
+                                   scale=[0.86, 1.4, 0.86])]))
+    objects.append(obj("BulletStand", BULLET_STAND, children=[
+        obj("Block", [0, 0.06, 0], [mesh("box", mat("#262c35", "Metal", "#1c2128", 0.45))], scale=[0.72, 0.12, 0.22]),
+    ] + bullets, rot=[0, -12, 0]))
+    return objects
+
+
+def frame(eye, part, screen, fov=38.0):
+    """Euler degrees for a camera at eye that shows part at the screen pixel (1280 x 720, origin
+    lower left): it aims beside the part by the part's wanted offset from the centre."""
+    d = [part[k] - eye[k] for k in range(3)]
+    dist = math.sqrt(sum(c * c for c in d))
+    f = [c / dist for c in d]
+    h = math.hypot(f[0], f[2])
+    right = [f[2] / h, 0.0, -f[0] / h]
+    up = [f[1] * right[2] - f[2] * right[1], f[2] * right[0] - f[0] * right[2], f[0] * right[1] - f[1] * right[0]]
+    k = dist * math.tan(math.radians(fov / 2)) / 360.0
+    dx, dy = (screen[0] - 640) * k, (screen[1] - 360) * k
+    target = [part[i] - right[i] * dx - up[i] * dy for i in range(3)]
+    return look(eye, target)
+
+
+FOV = 38.0
+RIFLE_SCALE = 1.15
+BULLET_STAND = [1.45, 0, -0.55]
+HOME_EYE = [0.0, 1.15, -2.45]
+HOME_PART = [0.0, RIFLE_HEIGHT, 0]
+HOME_SCREEN = (850, 390)
+
+
+def rifle_point(along, height):
+    """World position of a point of the displayed rifle (turntable at rest): `along` its length
+    and `height` above its origin, in model units."""
+    return [-RIFLE_CENTRE_Z + along * RIFLE_SCALE, RIFLE_HEIGHT + height * RIFLE_SCALE, 0]
+
+
+def camera_anchors(count):
+    """Camera poses for the three tracks, per rifle (the six share a pose while their models do)."""
+    bullets = [BULLET_STAND[0], 0.24, BULLET_STAND[2]]
+    mag = rifle_point(0.09, -0.06)
+    scope = rifle_point(0.06, 0.065)
+    poses = {
+        "Bullets": ([bullets[0] - 0.3, 0.72, bullets[2] - 1.25], bullets, (860, 380)),
+        "Magzine": ([mag[0] + 0.08, mag[1] + 0.28, -1.2], mag, (860, 400)),
+        "Scope": ([scope[0] + 0.1, scope[1] + 0.3, -1.15], scope, (860, 400)),
+    }
+    out = []
+    for kind, (eye, part, screen) in poses.items():
+        out.append(obj("Anchor" + kind, eye, rot=frame(eye, part, screen, FOV), id="anchor" + kind))
+    return obj("CameraAnchors", [0, 0, 0], children=out), [
+        {k: "#anchor%s/Transform" % k for k in ("Bullets", "Magzine", "Scope")} for _ in range(count)]
+
+
+# ---- the catalogue --------------------------------------------------------------------
+
+def catalogue_entry(i, r, skins, bullet_skins, tracks):
+    owned = bool(r.get("owned"))
+    level = r.get("levelRequired", -1)
+    for key, n in (("bulletCoins", tracks["bullets"]), ("magazineCoins", tracks["magazine"]),
+                   ("scopeCoins", tracks["scope"]), ("clipSize", tracks["magazine"]), ("zoomValue", tracks["scope"]),
+                   ("reach", tracks["scope"])):
+        if len(r[key]) < n:
+            raise SystemExit("catalogue: %s has %d %s, its track has %d levels" % (r["name"], len(r[key]), key, n))
+    return {
+        "Name": r["name"],
+        "Info": r.get("info", ""),
+        "PlayerObject": "#rifle%d" % i,
+        "Damage": r["damage"], "_Range": r["range"], "Zoom": r["zoom"], "Magzine": r["magazine"],
+        "Locked": not owned,
+        "cashPrice": r.get("cashPrice", 0),
+        "_renderer": "#rifle%d>%s/MeshRenderer" % (i, r["skinPart"]),
+        "TextureImage": [PIC.swatch(s["material"]) for s in skins],
+        "Texture": [s["material"] for s in skins],
+        "TextureLocked": [not s.get("owned", False) for s in skins],
+        "TexturePrice": [s["price"] for s in skins],
+        "MagizeUpdation": 0, "BulletUpdation": 0, "ScopeUpdation": 0,
+        "BulletCoins": r["bulletCoins"], "ScopeCoins": r["scopeCoins"], "MagzineCoins": r["magazineCoins"],
+        "SliderZoomValue": r["zoomValue"],
+        "ClipSize": r["clipSize"],
+        "BulletTextureBool": [True] * len(bullet_skins),
+        "_bulletTextureEquiped": -1,
+        "gunTextureEquipped": 0,
+        "LevelRequired": level,
+    }
+
+
+def build():
+    with open(CATALOGUE) as fh:
+        cat = json.load(fh)
+    tracks, skins, bullet_skins, rifles = cat["tracks"], cat["rifleSkins"], cat["bulletSkins"], cat["rifles"]
+    if len(bullet_skins) < tracks["bullets"]:
+        raise SystemExit("catalogue: every bullet level brings a bullet skin; %d skins for %d levels" %
+                         (len(bullet_skins), tracks["bullets"]))
+    anchors_root, anchors = camera_anchors(len(rifles))
+    players = [catalogue_entry(i, r, skins, bullet_skins, tracks) for i, r in enumerate(rifles)]
+    base = [{"damage": r["damage"], "zoom": r["zoom"], "range": r["range"], "magzine": r["magazine"],
+             "CanvasScope": "#scopeInfo", "CanvasMag": "#magInfo",
+             "CanvasScopeText": "#scopeInfoText/Text", "CanvasMagText": "#magInfoText/Text", "Range": r["reach"]}
+            for r in rifles]
+
+    canvas_children = [top_bar(), rifle_card()] + browse_buttons() + upgrade_view(tracks, skins) + [
+        dialog("NotEnoughCoins", "notEnoughCoins", "NOT ENOUGH COINS", "Win missions and land head shots to earn more.",
+               PIC.coin()),
+        dialog("UnlockPrevious", "unlockPrevious", "RIFLE LOCKED", "Buy the rifle before this one first.", PIC.lock(), GOLD),
+        loading_screen(),
+    ]
+    ids = lambda prefix, n: ["#%s%d/Text" % (prefix, k) for k in range(1, n + 1)]
+    pips = lambda prefix, n: ["#%sLevel%d/Image" % (prefix, k) for k in range(1, n + 1)]
+    shop = {"type": "Zarn_PlayerSelection", "fields": {
+        "coinsToAdd": 5000,
+        "PreviousScene": "MainMenu",
+        "NextScene": "LevelSelection",
+        "Selection_UI": {
+            "LoadingScreen": "#loadingScreen", "FillBar": "#loadingBar/Slider", "lockedIndicator": "#lockBadge/Image",
+            "availableCashText": "#coinsText/Text", "nameText": "#rifleName/Text",
+            "Speed_Bar": "#damageBar/Image", "Handling_Bar": "#rangeBar/Image", "Acceleration_Bar": "#zoomBar/Image",
+            "Magzine": "#magazineBar/Image", "InfoText": "#rifleInfo/Text",
+            "PlayLevelsBtn": "#playBtn/Button", "UpgradeButton": "#upgradeBtn/Button",
+            "NextBtn": "#nextBtn", "PrevBtn": "#prevBtn", "buyBtn": "#buyBtn/Button"},
+        "Players": players,
+        "SequenceID": 3,
+        "LoadingSequence": False,
+        "LoadingSequenceID": 5,
+        "AvatarImage": "#avatar/Image",
+        "AvatarSprite": [PIC.avatar()],
+        "PlayerName": "#playerName/Text",
+        "_CamerPos": "#camera",
+        "NoTEnoughCoinsPanel": "#notEnoughCoins",
+        "Sfx_sound": "#music/AudioSource",
+        "NewMaterial": [s["material"] for s in bullet_skins],
+        "unlockPreviousGunPanel": "#unlockPrevious",
+        "ObjectsToTurnOFF": ["#backBtn", "#shopTitle", "#prevBtn", "#nextBtn", "#playBtn", "#upgradeBtn", "#buyBtn"],
+        "ObjectsToTurnOn": ["#closeUpgrades", "#upgradeTitle", "#tabs"],
+        "Rotator": "#turntable/Spinner",
+        "CameraPos": anchors,
+        "BulletsButtonsPricetext": ids("bulletPrice", tracks["bullets"]),
+        "ScopeButtonsPricetext": ids("scopePrice", tracks["scope"]),
+        "MagzineButtonsPricetext": ids("magazinePrice", tracks["magazine"]),
+        "ScrollView": "#scrollView", "Bullets": "#bulletPanel", "Scope": "#scopePanel", "Magzine": "#magazinePanel",
+        "TextureSlider": "#skinPanel",
+        "TextureImage": ["#skin%d/Image" % i for i in range(len(skins))],
+        "PriceText": ["#skinPrice%d/Text" % i for i in range(len(skins))],
+        "BuyButtonForTexture": "#buySkin",
+        "intial_val": base,
+        "MagzineMain": "#tabMagazine/Image", "BulletMain": "#tabBullets/Image", "ScopeMain": "#tabScope/Image",
+        "TextureMain": "#tabSkins/Image",
+        "BuyButtonIssue": "#buyBtn", "Left": "#prevBtn", "right": "#nextBtn",
+        "UggradeBarForBullets": "#previewDamage/Image", "UpgadeBarForRange": "#previewRange/Image",
+        "UpgadeBarForZoom": "#previewZoom/Image", "UpgadeBarForMagzine": "#previewMagazine/Image",
+        "BuyUpgradeButtonForBullets": "#buyBullets", "BuyUpgradeButtonForScope": "#buyScope",
+        "BuyUpgradeButtonForMagzine": "#buyMagazine",
+        "BulletsLevelButtons": pips("bullet", tracks["bullets"]),
+        "ScopeLevelButtons": pips("scope", tracks["scope"]),
+        "MagzineLevelButtons": pips("magazine", tracks["magazine"]),
+        "EquippedSkinMarker": "#equippedMarker/RectTransform",
+    }}
+    objects = [
+        {"id": "camera", "name": "ShopCamera", "tag": "MainCamera", "position": HOME_EYE, "rotation": frame(HOME_EYE, HOME_PART, HOME_SCREEN, FOV),
+         "components": [{"type": "Camera", "fields": {"fieldOfView": FOV, "nearClipPlane": 0.05, "farClipPlane": 60,
+                                                       "clearFlags": "Skybox"}},
+                        {"type": "AudioListener"}]},
+        anchors_root,
+    ] + studio(rifles, bullet_skins) + [
+        {"id": "music", "name": "Music", "components": [
+            {"type": "AudioSource", "fields": {"clip": "synth:music", "loop": True, "playOnAwake": True, "volume": 0.3}}]},
+        {"id": "shop", "name": "PlayerSelection", "components": [shop, {"type": "AnalyticsReporter"}]},
+        {"name": "Canvas", "components": [
+            {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1}},
+            {"type": "RectTransform"}],
+         "children": canvas_children},
+    ]
+    settings = {"render": {"skyTop": "#070b12", "skyHorizon": "#1a2636", "skyGround": "#07090d",
+                           "ambientSky": "#7d8da6", "ambientGround": "#2c2722", "ambientIntensity": 0.75,
+                           "fog": False, "sunDisc": False, "shadows": True, "shadowDistance": 14, "exposure": 1.1}}
+    return {"name": "PlayerSelection", "settings": settings, "objects": objects}
+
+
+def main():
+    scene = json.dumps(build(), indent=1, ensure_ascii=False) + "\n"
+    if "--check" in sys.argv:
+        faults = []
+        if not os.path.exists(OUT) or open(OUT).read() != scene:
+            faults.append("content/scenes/PlayerSelection.json")
+        faults += ["content/sprites/shop/" + f for f in PIC.stale()]
+        if faults:
+            print("out of date: %s; run python3 tools/gen_shop.py" % ", ".join(faults))
+            return 1
+        return 0
+    with open(OUT, "w") as fh:
+        fh.write(scene)
+    PIC.write()
+    for f in PIC.stale():  # pictures no longer used
+        os.remove(os.path.join(SPRITES, f))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
