@@ -40,9 +40,11 @@ std::vector<bool> Widened(const std::vector<Flag>& catalogue, const std::vector<
 
 }  // namespace
 
-StartAction ChooseStart(std::size_t records, std::size_t rifles) {
-    if (records >= rifles) return StartAction::Load;
-    return records == 0 ? StartAction::Write : StartAction::LoadThenWrite;
+bool Reconcile(std::vector<PlayerSaveableAttributes>& records, std::vector<PlayerAttributes>& rifles, OnceLog& warnings) {
+    LoadAll(records, rifles, warnings);
+    if (records.size() >= rifles.size()) return false;
+    WriteAll(rifles, records);
+    return true;
 }
 
 PlayerSaveableAttributes RecordOf(const PlayerAttributes& rifle) {

@@ -18,15 +18,12 @@
 
 namespace RifleRecords {
 
-/// What the shop does with the records when it starts.
-enum class StartAction {
-    Load,           ///< a record for every rifle: the catalogue takes the saved values
-    LoadThenWrite,  ///< records for the first rifles only: load those, then write all
-    Write,          ///< no records (first launch): write the designer values
-};
-
-/// The start action for this many saved records and catalogue rifles.
-StartAction ChooseStart(std::size_t records, std::size_t rifles);
+/// Brings the catalogue and the records together when the shop starts. With a record for
+/// every rifle the catalogue takes the saved values. With records for the first rifles only
+/// (the catalogue grew) those are loaded and the new rifles get records of their designer
+/// values; with none (first launch) every rifle does. True when the records changed and the
+/// file wants saving.
+bool Reconcile(std::vector<PlayerSaveableAttributes>& records, std::vector<PlayerAttributes>& rifles, OnceLog& warnings);
 
 /// A fresh record of a rifle's saved fields (lists copied).
 PlayerSaveableAttributes RecordOf(const PlayerAttributes& rifle);

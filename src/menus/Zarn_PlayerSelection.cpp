@@ -161,20 +161,7 @@ void Zarn_PlayerSelection::Start() {
 
     if (!GameManager::Instance().Initialized) InitializeGame();
 
-    switch (RifleRecords::ChooseStart(SaveData::Instance.players.size(), Players.size())) {
-        case RifleRecords::StartAction::Load:
-            LocalLoadSavedPlayersData();
-            break;
-        case RifleRecords::StartAction::LoadThenWrite:
-            // The catalogue has grown since the last save: the saved rifles keep their
-            // progress, the new ones start from the designer's values.
-            LocalLoadSavedPlayersData();
-            LocalSavePlayersData();
-            break;
-        case RifleRecords::StartAction::Write:
-            LocalSavePlayersData();
-            break;
-    }
+    if (RifleRecords::Reconcile(SaveData::Instance.players, Players, warnings_)) Zarn_SaveLoad::SaveProgress();
 
     UpdateUI();
     ShowAds(SequenceID, "Player Selection");
