@@ -15,6 +15,7 @@ class AudioClip;
 class AudioSource;
 class Camera;
 class ClipPlayer;
+class Rigidbody;
 class FPSController;
 class FPSInputController;
 
@@ -91,8 +92,38 @@ public:
 
     /// The fire-cycle state (GunState), read by tests and the bot.
     int state() const { return gunState; }
+    /// The magazine count last handed to the ammunition counter (-1 before the first).
+    int counterShown() const { return counterShown_; }
+    /// The scoped look-sensitivity factor.
+    float zoomSensitivity() const { return MouseSensitiveZoom; }
 
 protected:
+    /// The three ways a bullet of a shot is resolved.
+    enum class Resolution { BulletTime, Deciding, Instant, Plain };
+    void FireOneBullet();
+    Resolution Resolve(const std::string& tag) const;
+    GameObject* FireBulletTime(bool deciding, Vector3 origin);
+    GameObject* FireInstant(const std::string& tag, Vector3 origin);
+    /// Wakes the target's ragdoll (when it has one) and then pushes the aimed body part.
+    void WakeAndPush(Vector3 origin) const;
+    /// The template of a bullet-time shot: the equipped bullet skin, or the plain one.
+    const Prefab& BulletTimeTemplate() const;
+    void EjectCase();
+    Sequence PushCase(Ref<Rigidbody> body, Vector3 force, Vector3 torque);
+    void Refill();
+    void PlaySound(const std::shared_ptr<const AudioClip>& clip) const;
+    void ShowCounter(int n);
+    /// Look factors and breathing sway of the rig for this frame.
+    void TuneRig();
+    /// Hides the rifle view while scoped.
+    void HideGunStep();
+    /// The field of view closes a tenth of the gap toward target.
+    void ZoomToward(float target);
+    void FollowTimeScale();
+    /// The unscoped field of view: the scope camera's when the rifle first has one.
+    void TakeRestingView();
+
+
     float MouseSensitiveZoom = 0.5f;
     bool boltout = false;
     float timefire = 0;
@@ -101,4 +132,13 @@ protected:
     float cooldowntime = 0;
     Quaternion rotationTemp;
     Vector3 positionTemp;
+
+private:
+    int counterShown_ = -1;
+    bool fovTaken_ = false;
+    // One report per rifle of each reference the designer left empty.
+    bool handlerReported_ = false;
+    bool cameraReported_ = false;
+    bool spawnReported_ = false;
+    bool zoomIndexReported_ = false;
 };

@@ -14,4 +14,13 @@ public:
     void UpdateGun() override;
     void ShootAnimation() override;
     static void Reflect(Reflector<GunMecanim>& r);
+
+private:
+    /// The empty magazine's pause before the reload starts.
+    Sequence ReloadAfterEmpty();
+    /// Shows or hides the scope's HUD pieces and steers the zoom toward the slider.
+    void ScopeHud();
+    void SetTrigger(const char* name) const;
+
+    SequenceHandle emptyWait_;
 };
