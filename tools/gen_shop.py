@@ -412,8 +412,8 @@ def level_row(track, levels, click, prefix):
     kids = []
     for k in range(1, levels + 1):
         x = -width / 2 + step * (k - 0.5)
-        pip = node("Level%d" % k, [centered((x, 16), (step - 18, 84)),
-                                   image(GREY, PIC.panel(round(step - 18), 84, 18, shine=True)),
+        pip = node("Level%d" % k, [centered((x, 0), (step - 18, 96)),
+                                   image(GREY, PIC.panel(round(step - 18), 96, 18, shine=True)),
                                    {"type": "Button", "fields": {"onClick": [call(click, k)]}}], [
             label("Number", "<b>%d</b>" % k, 34, at((0.5, 1), (0, -8), (80, 40)), WHITE),
             node("Price", [at((0.5, 0), (10, 8), (110, 28), (0.5, 0))], [
@@ -559,10 +559,10 @@ def studio(rifles, bullet_skins):
     objects.append(obj("Turntable", [0, 0, 0], [{"type": "Spinner", "fields": {"degreesPerSecond": [0, 24, 0]}}],
                        id="turntable", children=turntable_kids))
     bullets = []
-    first = bullet_skins[0]["material"]
+    plain = mat("#8f7f55", "Metal", "#6f6242", 0.55)  # unpolished brass, before any bullet skin
     for k in range(len(bullet_skins)):
         x = -0.25 + k * 0.1
-        bullets.append(obj("Bullet%d" % (k + 1), [x, 0.19, 0], [mesh("cylinder", first)], scale=[0.05, 0.07, 0.05],
+        bullets.append(obj("Bullet%d" % (k + 1), [x, 0.19, 0], [mesh("cylinder", plain)], scale=[0.05, 0.07, 0.05],
                            tag="Bullet", children=[
                                obj("Tip", [0, 1.55, 0], [mesh("sphere", mat("#8c6a3f", "Metal", "#6d5230", 0.3))],
                                    scale=[0.86, 1.4, 0.86])]))

@@ -272,6 +272,7 @@ void Zarn_PlayerSelection::UpdateUI() {
 
     CollectBullets();
     if (rifle->_bulletTextureEquiped >= 0) ShowBulletSkin(rifle->_bulletTextureEquiped);
+    else ShowPlainBullets();  // a rifle without a bullet skin does not wear the last one's
     magzinenextval = -1;
 }
 

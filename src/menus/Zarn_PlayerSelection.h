@@ -189,6 +189,7 @@ private:
     void RestoreBullets();
     void CollectBullets();
     void ShowBulletSkin(int skin);
+    void ShowPlainBullets();
     void CameraTo(const Ref<Transform>& anchor);
     void CameraHome();
     void TintTabs(const Ref<Image>& open);
@@ -206,6 +207,7 @@ private:
     Sequence LoadingSequenceRun(std::string scene);
 
     OnceLog warnings_;
+    std::shared_ptr<const Material> plainBullets_;  // the bullet models' own look, before any skin
     TweenHandle cameraMove_;
     bool upgradeViewOpen_ = false;
 };

@@ -95,6 +95,13 @@ void Zarn_PlayerSelection::CollectBullets() {
         BulletMeshRendrer.emplace_back(bullet);
         if (MeshRenderer* r = bullet->GetComponent<MeshRenderer>()) BulletMeshRendrer1.emplace_back(r);
     }
+    if (!plainBullets_ && !BulletMeshRendrer1.empty() && BulletMeshRendrer1[0]) plainBullets_ = BulletMeshRendrer1[0]->material();
+}
+
+void Zarn_PlayerSelection::ShowPlainBullets() {
+    if (!plainBullets_) return;
+    for (const Ref<MeshRenderer>& r : BulletMeshRendrer1)
+        if (r) r->SetMaterial(plainBullets_);
 }
 
 void Zarn_PlayerSelection::RestoreBullets() {

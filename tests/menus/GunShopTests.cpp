@@ -353,6 +353,11 @@ TEST_F(GunShopTest, BulletSkinsFollowTheLevelsAndATapEquipsForTheNextMissionOnly
     shop->PlayLevels();
     EXPECT_EQ(GameManager::Instance().BulletTextureNo, 0);
     for (const Ref<MeshRenderer>& r : shop->BulletMeshRendrer1) EXPECT_EQ(r->material(), shop->NewMaterial[0]);
+    // The next rifle has no bullet skin: its bullets do not wear this one's.
+    shop->Next();
+    ASSERT_FALSE(shop->BulletMeshRendrer1.empty());
+    for (const Ref<MeshRenderer>& r : shop->BulletMeshRendrer1)
+        for (const auto& skin : shop->NewMaterial) EXPECT_NE(r->material(), skin);
 }
 
 TEST_F(GunShopTest, TheMissionGetsTheDisplayedRiflesValuesNeverEarlierOnes) {
