@@ -53,6 +53,17 @@ protected:
         return o && o->activeInHierarchy();
     }
 
+    // Opens the bullet track and buys its first levels, with coins to spare.
+    void BuyBulletLevels(int levels) {
+        SaveData::Instance.Coins = 100000;
+        shop->OnUpgradeButton();
+        shop->OnBullets();
+        for (int level = 1; level <= levels; ++level) {
+            shop->OnBulletClick(level);
+            shop->OnBuyforBullets();
+        }
+    }
+
     Zarn_PlayerSelection* shop = nullptr;
 };
 
@@ -247,13 +258,7 @@ TEST_F(GunShopTest, ABuyWithTooFewCoinsChangesNothing) {
 TEST_F(GunShopTest, TheBuyButtonOfALevelIsLiveOnlyForTheNextOne) {
     OpenShop();
     ASSERT_NE(shop, nullptr);
-    SaveData::Instance.Coins = 100000;
-    shop->OnUpgradeButton();
-    shop->OnBullets();
-    for (int level = 1; level <= 2; ++level) {
-        shop->OnBulletClick(level);
-        shop->OnBuyforBullets();
-    }
+    BuyBulletLevels(2);
     struct Case {
         int tap;
         bool shown, live;
@@ -336,13 +341,7 @@ TEST_F(GunShopTest, ALockedSkinPreviewComesOffWhenThePanelIsLeft) {
 TEST_F(GunShopTest, BulletSkinsFollowTheLevelsAndATapEquipsForTheNextMissionOnly) {
     OpenShop();
     ASSERT_NE(shop, nullptr);
-    SaveData::Instance.Coins = 100000;
-    shop->OnUpgradeButton();
-    shop->OnBullets();
-    for (int level = 1; level <= 2; ++level) {
-        shop->OnBulletClick(level);
-        shop->OnBuyforBullets();
-    }
+    BuyBulletLevels(2);
     EXPECT_EQ(shop->Players[0]._bulletTextureEquiped, 1);
     EXPECT_EQ(File().players[0].BulletTextureEquiped, 1);
     // An owned level's skin goes to the next mission; the file keeps the one bought last.
