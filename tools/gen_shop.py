@@ -94,6 +94,28 @@ class Pictures:
             self.files[name] = png(width, height, draw(width, height, shade))
         return self.path(name)
 
+    @staticmethod
+    def same_picture(a, b):
+        """True when two PNG files of this script hold the same pixels (another zlib may
+        pack them into other bytes)."""
+        if a == b:
+            return True
+        def pixels(data):
+            pos, out, head = 8, b"", b""
+            while pos + 8 <= len(data):
+                n = struct.unpack(">I", data[pos:pos + 4])[0]
+                kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+                if kind == b"IHDR":
+                    head = body
+                elif kind == b"IDAT":
+                    out += body
+                pos += 12 + n
+            try:
+                return head, zlib.decompress(out)
+            except zlib.error:
+                return None
+        return pixels(a) is not None and pixels(a) == pixels(b)
+
     def panel(self, w, h, r, shine=False):
         """A white rounded rectangle at the element's own aspect (tinted by the image colour);
         buttons get a soft top-to-bottom shine."""
@@ -231,7 +253,7 @@ class Pictures:
         out = []
         for name, data in self.files.items():
             p = os.path.join(SPRITES, name + ".png")
-            if not os.path.exists(p) or open(p, "rb").read() != data:
+            if not os.path.exists(p) or not self.same_picture(open(p, "rb").read(), data):
                 out.append(name + ".png")
         if os.path.isdir(SPRITES):
             out += [f for f in sorted(os.listdir(SPRITES)) if f.endswith(".png") and f[:-4] not in self.files]
