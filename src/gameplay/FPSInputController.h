@@ -34,12 +34,14 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
     /// The fire button: aim snapshot, shot, button lock.
     void OnShoot();
     /// The reload button: reload, then the button lock.
     void OnReload();
-    /// The button lock: the three buttons are not interactable for 5 s of game time.
+    /// The button lock: the three buttons are not interactable for 5 s of game time, then
+    /// have their earlier states back. A shot or reload during a lock restarts its 5 s.
     Sequence StartReload();
     /// The scope button: toggles the scope and plays the scope sound.
     void OnZoom();
@@ -59,4 +61,17 @@ private:
     Ref<Button> reloadButton;
     Ref<Button> fireButton;
     SequenceHandle reloadSequence;
+
+public:
+    /// True while the button lock runs.
+    bool buttonsLocked() const { return locked_; }
+
+private:
+    void LockButtons();
+    // Makes the three buttons not interactable.
+    void ChangeButtonsState();
+    // Gives the three buttons the states they had when the lock began.
+    void UnlockButtons();
+    bool locked_ = false;
+    bool interactableBeforeLock_[3] = {true, true, true};
 };

@@ -29,4 +29,8 @@ public:
     /// Switches to the next rifle, wrapping after the last.
     void SwitchGun();
     static void Reflect(Reflector<GunHanddle>& r);
+
+private:
+    // CurrentGun while it is set and active, else null (commands are then ignored).
+    Gun* ActiveGun() const;
 };

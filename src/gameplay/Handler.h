@@ -114,4 +114,15 @@ public:
     void OnInstructionClose();
 
     static void Reflect(Reflector<Handler>& r);
+
+private:
+    // The steps of the level start that have a name of their own.
+    void SpawnWanderers();
+    void ApplySavedSettings();
+    void ApplySkin();
+    // Controls, both crosshairs and the rifle view come back.
+    void ShowControls();
+    // The settings panel's sound and music switches.
+    void SwitchSound(bool on);
+    void SwitchMusic(bool on);
 };

@@ -22,4 +22,11 @@ public:
     /// One cast of the ray (Update runs it; tests call it directly).
     void Cast();
     static void Reflect(Reflector<LaserPointer>& r);
+
+    /// True when the last cast struck something (hitcol and the distance are from it).
+    bool hitThisFrame() const { return hitThisFrame_; }
+
+private:
+    bool hitThisFrame_ = false;
+    bool warnedNoPlayer_ = false;
 };

@@ -8,6 +8,7 @@
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
 #include "gameplay/FPSController.h"
+#include "gameplay/TimeHold.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/Prefs.h"
@@ -74,6 +75,7 @@ void Zarn_GameController::Start() {
     LoadInProgress().reset();
     Application::SetTargetFrameRate(300);
     GameManager::Instance().GameStatus.clear();
+    TimeHold::Reset();
     Time::SetTimeScale(1.0f);
     AudioListener::SetPause(false);
     Init();
@@ -94,8 +96,14 @@ void Zarn_GameController::Init() {
     SpawnPlayer();
     LevelSpecificDecisions();
 
-    // The camera rig turns at the player's saved sensitivity.
-    if (FPSController* rig = Object::FindObjectOfType<FPSController>(true)) {
+    // The camera rig in use turns at the player's saved sensitivity: the chosen rifle's own rig
+    // when each rifle is a complete rig, else the one rig of the scene.
+    FPSController* rig = nullptr;
+    const int rifle = GameManager::Instance().CurrentPlayer;
+    if (rifle >= 0 && rifle < (int)allPlayers.size() && allPlayers[(size_t)rifle])
+        rig = allPlayers[(size_t)rifle]->GetComponent<FPSController>();
+    if (!rig) rig = Object::FindObjectOfType<FPSController>(true);
+    if (rig) {
         rig->sensitivityX = SaveData::Instance._sensitivity;
         rig->sensitivityY = SaveData::Instance._sensitivity;
     } else {
@@ -253,16 +261,15 @@ void Zarn_GameController::GameTimer() {
 
 void Zarn_GameController::PauseGame() {
     ShowAds(SequenceID);
-    // A second pause keeps the time scale of the first: resuming must not bring back the 0.
-    if (!paused_) timeScaleBeforePause_ = Time::timeScale();
-    paused_ = true;
-    Time::SetTimeScale(0.0f);
+    // The pause remembers the scale that ran (a slow-motion shot's too) unless time already
+    // stands still behind another panel; a second pause keeps what the first remembered.
+    TimeHold::Stop(TimeHold::PauseMenu);
     if (SaveData::Instance._sound) AudioListener::SetPause(true);
 }
 
 void Zarn_GameController::ResumeGame() {
-    Time::SetTimeScale(paused_ ? timeScaleBeforePause_ : 1.0f);
-    paused_ = false;
+    // Time stays stopped while the instruction panel is still open.
+    TimeHold::Release(TimeHold::PauseMenu);
     if (SaveData::Instance._sound) AudioListener::SetPause(false);
 }
 

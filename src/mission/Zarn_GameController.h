@@ -100,6 +100,4 @@ private:
     void LoadByName(Scenes scene);
     bool outcomeDecided_ = false;
     bool endedLost_ = false;
-    bool paused_ = false;
-    float timeScaleBeforePause_ = 1.0f;
 };

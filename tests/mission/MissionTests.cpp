@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/GameManager.h"
 #include "core/SaveData.h"
 #include "gameplay/FPSController.h"
+#include "gameplay/Handler.h"
 #include "mission/LevelCheck.h"
 #include "mission/LevelCompleteCoins.h"
 #include "mission/Zarn_GameController.h"
@@ -90,6 +92,34 @@ TEST_F(MissionTest, ResumeBringsBackTheTimeScaleOfThePauseStart) {
         c->PauseGame();  // a second press while paused must not remember the 0
         c->ResumeGame();
         EXPECT_FLOAT_EQ(Time::timeScale(), before);
+        DestroyAll();
+    }
+}
+
+TEST_F(MissionTest, PauseAndInstructionPanelsOpenTogetherGiveBackTheScaleThatRanBeforeBoth) {
+    // The four orders of opening and closing the two panels during a slow-motion shot.
+    struct Case {
+        const char* steps;  // p: pause, i: instruction panel, r: resume, c: close the instruction panel
+    } cases[] = {{"pirc"}, {"picr"}, {"ipcr"}, {"iprc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        GameSession::Reset();
+        GameManager::Instance().CurrentLevel = 1;
+        Zarn_GameController* mission = Mission(kOneLevel);
+        ASSERT_NE(mission, nullptr);
+        Handler* handler = GameObject::Create("Handler")->AddComponent<Handler>();
+        handler->TextString = {"Go"};
+        Time::SetTimeScale(0.03f);
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+                case 'p': mission->PauseGame(); break;
+                case 'i': handler->OnInstructionClick(); break;
+                case 'r': mission->ResumeGame(); break;
+                case 'c': handler->OnInstructionClose(); break;
+            }
+            if (step[1]) EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f) << "after " << *step << ": a panel is still open";
+        }
+        EXPECT_FLOAT_EQ(Time::timeScale(), 0.03f);
         DestroyAll();
     }
 }
@@ -203,6 +233,26 @@ TEST_F(MissionTest, RigTurnsAtTheSavedSensitivity) {
     ASSERT_NE(rig, nullptr);
     EXPECT_FLOAT_EQ(rig->sensitivityX, 4.0f);
     EXPECT_FLOAT_EQ(rig->sensitivityY, 4.0f);
+}
+
+TEST_F(MissionTest, WhenEveryRifleIsARigTheChosenOneTurnsAtTheSavedSensitivity) {
+    SaveData::Instance._sensitivity = 4.0f;
+    GameManager::Instance().Initialized = true;
+    GameManager::Instance().CurrentLevel = 1;
+    GameManager::Instance().CurrentPlayer = 2;
+    LoadSceneText(R"({"objects": [
+      {"name": "SFXController"},
+      {"id": "p0", "name": "Player_0", "active": false, "components": [{"type": "FPSController"}]},
+      {"id": "p1", "name": "Player_1", "active": false, "components": [{"type": "FPSController"}]},
+      {"id": "p2", "name": "Player_2", "active": false, "components": [{"type": "FPSController"}]},
+      {"id": "l1", "name": "L1", "active": false},
+      {"name": "GameController", "tag": "GameController", "components": [
+        {"type": "Zarn_GameController", "fields": {"allPlayers": ["#p0", "#p1", "#p2"],
+          "Levels": [{"LevelObject": "#l1", "Objectives": [{"Instruction": "Go"}]}]}}]}]})");
+    Step(1);
+    std::vector<float> sensitivity;
+    for (FPSController* rig : Object::FindObjectsOfType<FPSController>(true)) sensitivity.push_back(rig->sensitivityX);
+    EXPECT_EQ(sensitivity, (std::vector<float>{15, 15, 4})) << "only the rig of rifle 2";
 }
 
 }  // namespace
