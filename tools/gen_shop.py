@@ -8,18 +8,26 @@ the scene:
     python3 tools/gen_shop.py           # rewrite the scene and the pictures
     python3 tools/gen_shop.py --check   # exit 1 when either is out of date (ctest: shop.generated)
 """
+import glob
 import json
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pngio import png_bytes, read_png  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CATALOGUE = os.path.join(ROOT, "content", "shop", "catalogue.json")
 OUT = os.path.join(ROOT, "content", "scenes", "PlayerSelection.json")
 SPRITES = os.path.join(ROOT, "content", "sprites", "shop")
 MATERIALS = os.path.join(ROOT, "content", "materials")
+# The avatars of the player's profile, by the number the preferences keep (the main menu's set).
+AVATARS = sorted(os.path.relpath(p, os.path.join(ROOT, "content"))
+                 for p in glob.glob(os.path.join(ROOT, "content", "menus", "avatars", "avatar_*.png")))
+COIN = "menus/icons/coin.png"
+LOCK = "menus/icons/lock.png"
+BACK = "menus/icons/back.png"
 SHOP = "#shop/Zarn_PlayerSelection"
 
 # Colours of the screen.
@@ -42,15 +50,6 @@ STAT = [0.98, 0.78, 0.3, 1]
 
 # ---- pictures -------------------------------------------------------------------------
 
-def png(width, height, pixels):
-    """PNG bytes of RGBA rows (a list of bytearrays, top row first)."""
-    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def clamp01(v):
     return 0.0 if v < 0 else 1.0 if v > 1 else v
 
@@ -64,15 +63,13 @@ def rounded_cover(x, y, w, h, r):
 
 
 def draw(width, height, shade):
-    """Pixels from shade(x, y) -> (r, g, b, a) in 0..1, with pixel centres at +0.5."""
-    rows = []
+    """RGBA bytes, top row first, from shade(x, y) -> (r, g, b, a) in 0..1 at pixel centres."""
+    out = bytearray()
     for j in range(height):
-        row = bytearray()
         for i in range(width):
             r, g, b, a = shade(i + 0.5, j + 0.5)
-            row += bytes((round(clamp01(r) * 255), round(clamp01(g) * 255), round(clamp01(b) * 255), round(clamp01(a) * 255)))
-        rows.append(row)
-    return rows
+            out += bytes((round(clamp01(r) * 255), round(clamp01(g) * 255), round(clamp01(b) * 255), round(clamp01(a) * 255)))
+    return out
 
 
 def hexrgb(h):
@@ -91,30 +88,8 @@ class Pictures:
 
     def add(self, name, width, height, shade):
         if name not in self.files:
-            self.files[name] = png(width, height, draw(width, height, shade))
+            self.files[name] = (width, height, draw(width, height, shade))
         return self.path(name)
-
-    @staticmethod
-    def same_picture(a, b):
-        """True when two PNG files of this script hold the same pixels (another zlib may
-        pack them into other bytes)."""
-        if a == b:
-            return True
-        def pixels(data):
-            pos, out, head = 8, b"", b""
-            while pos + 8 <= len(data):
-                n = struct.unpack(">I", data[pos:pos + 4])[0]
-                kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-                if kind == b"IHDR":
-                    head = body
-                elif kind == b"IDAT":
-                    out += body
-                pos += 12 + n
-            try:
-                return head, zlib.decompress(out)
-            except zlib.error:
-                return None
-        return pixels(a) is not None and pixels(a) == pixels(b)
 
     def panel(self, w, h, r, shine=False):
         """A white rounded rectangle at the element's own aspect (tinted by the image colour);
@@ -139,67 +114,6 @@ class Pictures:
             inner = rounded_cover(x - lw, y - lw, pw - 2 * lw, ph - 2 * lw, max(1, pr - lw))
             return 1, 1, 1, outer * (1 - inner)
         return self.add(name, pw, ph, shade)
-
-    def coin(self):
-        n = 64
-
-        def shade(x, y):
-            d = math.hypot(x - n / 2, y - n / 2)
-            edge = clamp01(n / 2 - 0.5 - d + 0.5)
-            rim = 0.78 if d > n * 0.36 else 1.0
-            light = 1.0 - 0.25 * (y / n)
-            star = 0.0
-            ang = math.atan2(y - n / 2, x - n / 2)
-            rr = n * (0.13 + 0.1 * (0.5 + 0.5 * math.cos(5 * ang + math.pi / 2)))
-            if d < rr:
-                star = 1.0
-            r, g, b = 0.98 * light * rim, 0.78 * light * rim, 0.22 * light * rim
-            if star:
-                r, g, b = 1.0, 0.92, 0.55
-            return r, g, b, edge
-        return self.add("coin", n, n, shade)
-
-    def lock(self):
-        n = 64
-
-        def shade(x, y):
-            body = rounded_cover(x - 12, y - 28, 40, 30, 5)
-            cx, cy = 32, 28
-            d = math.hypot(x - cx, y - cy)
-            shackle = 0.0
-            if y <= cy + 2:
-                shackle = clamp01(0.5 - (abs(d - 13) - 4))
-            elif abs(x - cx) > 9 and abs(x - cx) < 17 and y < 40:
-                shackle = 1.0
-            hole = 1.0 - clamp01(0.5 - (math.hypot(x - 32, y - 40) - 4))
-            slot = 1.0 if (abs(x - 32) < 1.6 and 40 < y < 49) else 0.0
-            a = max(body * hole * (1 - slot), shackle)
-            return 1, 1, 1, a
-        return self.add("lock", n, n, shade)
-
-    def chevron(self, right):
-        n = 64
-
-        def shade(x, y):
-            u = (x - n / 2) * (1 if right else -1)
-            v = y - n / 2
-            # distance to the two strokes of a ">" of half-height 16 and depth 12
-            dist = min(segment(u, v, -6, -16, 8, 0), segment(u, v, -6, 16, 8, 0))
-            return 1, 1, 1, clamp01(0.5 - (dist - 4.5))
-        return self.add("chevron_right" if right else "chevron_left", n, n, shade)
-
-    def avatar(self):
-        n = 96
-
-        def shade(x, y):
-            bg = rounded_cover(x, y, n, n, 20)
-            head = clamp01(0.5 - (math.hypot(x - 48, y - 38) - 17))
-            body = clamp01(0.5 - (math.hypot((x - 48) / 1.25, y - 96) - 30))
-            fg = max(head, body)
-            base = (0.22 + 0.1 * (1 - y / n), 0.3 + 0.1 * (1 - y / n), 0.42 + 0.12 * (1 - y / n))
-            col = tuple(base[k] * (1 - fg) + (0.82, 0.86, 0.9)[k] * fg for k in range(3))
-            return col[0], col[1], col[2], bg
-        return self.add("avatar_default", n, n, shade)
 
     def swatch(self, material):
         """A thumbnail of a skin material: its pattern in its two colours, rounded."""
@@ -244,26 +158,23 @@ class Pictures:
 
     def write(self):
         os.makedirs(SPRITES, exist_ok=True)
-        for name, data in self.files.items():
+        for name, (w, h, rgba) in self.files.items():
             with open(os.path.join(SPRITES, name + ".png"), "wb") as fh:
-                fh.write(data)
+                fh.write(png_bytes(w, h, rgba))
 
     def stale(self):
         """Names of pictures whose file is missing or differs; and files no longer made."""
         out = []
-        for name, data in self.files.items():
+        for name, picture in self.files.items():
             p = os.path.join(SPRITES, name + ".png")
-            if not os.path.exists(p) or not self.same_picture(open(p, "rb").read(), data):
+            try:
+                if read_png(p) != picture:  # pixels, whatever bytes another zlib packs them into
+                    out.append(name + ".png")
+            except (OSError, ValueError):
                 out.append(name + ".png")
         if os.path.isdir(SPRITES):
             out += [f for f in sorted(os.listdir(SPRITES)) if f.endswith(".png") and f[:-4] not in self.files]
         return out
-
-
-def segment(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    t = clamp01(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy))
-    return math.hypot(px - ax - t * dx, py - ay - t * dy)
 
 
 PIC = Pictures()
@@ -361,16 +272,19 @@ STATS = [("DAMAGE", "damageBar", "previewDamage"), ("RANGE", "rangeBar", "previe
 def top_bar():
     coins = node("Coins", [at((1, 1), (-24, -14), (210, 50)), image(BAND, PIC.panel(210, 50, 25)),
                            {"type": "Button", "fields": {"transition": "None", "onClick": [call("DeveloperButton")]}}], [
-        node("Icon", [at((0, 0.5), (6, 0), (40, 40), (0, 0.5)), image(WHITE, PIC.coin(), False)]),
+        node("Icon", [at((0, 0.5), (6, 0), (40, 40), (0, 0.5)), image(WHITE, COIN, False)]),
         label("Amount", "0", 30, rect((0, 0), (1, 1), (30, 0), (-80, 0)), GOLD, "MiddleLeft", id="coinsText"),
     ])
     back = button("Back", None, at((0, 1), (20, -12), (64, 54)), (64, 54), [call("BackBtn")], GREY, id="backBtn",
-                  children=[node("Arrow", [centered((0, 0), (30, 30)), image(WHITE, PIC.chevron(False), False)])])
+                  children=[node("Arrow", [centered((0, 0), (34, 34)), image(WHITE, BACK, False)])])
     close = button("Done", None, at((0, 1), (20, -12), (64, 54)), (64, 54), [call("OnUpgradeButtonBack")], GREY,
                    id="closeUpgrades", active=False,
-                   children=[node("Arrow", [centered((0, 0), (30, 30)), image(WHITE, PIC.chevron(False), False)])])
+                   children=[node("Arrow", [centered((0, 0), (34, 34)), image(WHITE, BACK, False)])])
     profile = node("Profile", [at((0, 1), (100, -12), (360, 54))], [
-        node("Avatar", [at((0, 0.5), (0, 0), (52, 52), (0, 0.5)), image(WHITE, PIC.avatar(), False)], id="avatar"),
+        node("AvatarBadge", [at((0, 0.5), (0, 0), (54, 54), (0, 0.5))], [
+            node("Frame", [fill(), image([1, 1, 1, 0.9], "builtin:circle", False)]),
+            node("Avatar", [rect((0, 0), (1, 1), (0, 0), (-6, -6)), image(WHITE, AVATARS[0], False, preserveAspect=True)],
+                 id="avatar")]),
         label("Name", "", 26, rect((0, 0), (1, 1), (34, 0), (-68, 0)), WHITE, "MiddleLeft", id="playerName"),
     ])
     title = label("Title", "<b>GUN SHOP</b>", 34, at((0.5, 1), (0, -16), (400, 48)), GOLD, id="shopTitle")
@@ -407,12 +321,13 @@ def rifle_card():
 def browse_buttons():
     prev = button("Prev", None, at((0, 0.5), (452, 30), (76, 76), (0, 0.5)), (76, 76), [call("Previous")], BAND,
                   id="prevBtn", radius=38,
-                  children=[node("Arrow", [centered((0, 0), (36, 36)), image(WHITE, PIC.chevron(False), False)])])
+                  children=[node("Arrow", [centered((0, 0), (38, 38)), image(WHITE, BACK, False)])])
     nxt = button("Next", None, at((1, 0.5), (-24, 30), (76, 76), (1, 0.5)), (76, 76), [call("Next")], BAND,
                  id="nextBtn", radius=38,
-                 children=[node("Arrow", [centered((0, 0), (36, 36)), image(WHITE, PIC.chevron(True), False)])])
+                 children=[dict(node("Arrow", [centered((0, 0), (38, 38)), image(WHITE, BACK, False)]),
+                                rotation=[0, 0, 180])])
     lock = node("LockBadge", [at((0.5, 0.5), (240, 150), (92, 92)), image(BAND, PIC.panel(92, 92, 46), False)], [
-        node("Icon", [centered((0, 2), (54, 54)), image(GOLD, PIC.lock(), False)])], id="lockBadge")
+        node("Icon", [centered((0, 2), (54, 54)), image(GOLD, LOCK, False)])], id="lockBadge")
     play = button("Play", "PLAY", at((1, 0), (-24, 24), (300, 88)), (300, 88),
                   [call("PlayLevels")], GREEN, 38, id="playBtn")
     upgrade = button("Upgrade", "UPGRADE", at((1, 0), (-344, 24), (260, 88)), (260, 88),
@@ -421,7 +336,7 @@ def browse_buttons():
     buy = node("Buy", [at((1, 0), (-24, 24), (300, 88)), image(AMBER, PIC.panel(300, 88, 22, shine=True)),
                        {"type": "Button", "fields": {"onClick": [call("BuyCurrentPlayerWithCashPrice")]}}], [
         label("Price", "0", 36, at((0, 0.5), (176, 0), (110, 60), (0, 0.5)), "#1d1606", "MiddleLeft"),
-        node("Coin", [at((0, 0.5), (128, 0), (40, 40), (0, 0.5)), image(WHITE, PIC.coin(), False)]),
+        node("Coin", [at((0, 0.5), (128, 0), (40, 40), (0, 0.5)), image(WHITE, COIN, False)]),
         label("Caption", "<b>BUY</b>", 34, at((0, 0.5), (30, 0), (90, 60), (0, 0.5)), "#1d1606", "MiddleLeft"),
     ], id="buyBtn")
     return [prev, nxt, lock, buy, upgrade, play]
@@ -439,7 +354,7 @@ def level_row(track, levels, click, prefix):
                                    {"type": "Button", "fields": {"onClick": [call(click, k)]}}], [
             label("Number", "<b>%d</b>" % k, 34, at((0.5, 1), (0, -8), (80, 40)), WHITE),
             node("Price", [at((0.5, 0), (10, 8), (110, 28), (0.5, 0))], [
-                node("Coin", [at((0, 0.5), (0, 0), (22, 22), (0, 0.5)), image(WHITE, PIC.coin(), False)]),
+                node("Coin", [at((0, 0.5), (0, 0), (22, 22), (0, 0.5)), image(WHITE, COIN, False)]),
                 label("Amount", "0", 22, rect((0, 0), (1, 1), (14, 0), (-28, 0)), WHITE, "MiddleLeft",
                       id="%sPrice%d" % (prefix, k)),
             ]),
@@ -474,7 +389,7 @@ def upgrade_view(tracks, skins):
                                                {"type": "Button", "fields": {"onClick": [call("TextureApply", i)]}}],
                                 id="skin%d" % i))
         swatch_kids.append(node("SkinPrice%d" % i, [centered((x, -50), (size + 20, 28))], [
-            node("Coin", [at((0, 0.5), (2, 0), (20, 20), (0, 0.5)), image(WHITE, PIC.coin(), False)]),
+            node("Coin", [at((0, 0.5), (2, 0), (20, 20), (0, 0.5)), image(WHITE, COIN, False)]),
             label("Amount", "0", 20, rect((0, 0), (1, 1), (12, 0), (-24, 0)), WHITE, "MiddleLeft", id="skinPrice%d" % i),
         ]))
     marker = node("Equipped", [centered((-390 + step * 0.5, 20), (size + 14, size + 14)),
@@ -578,7 +493,7 @@ def studio(rifles, bullet_skins):
         turntable_kids.append({"prefab": r["model"], "id": "rifle%d" % i, "name": "Rifle%d" % i,
                                "active": i == 0, "position": [-RIFLE_CENTRE_Z, RIFLE_HEIGHT, 0], "rotation": [0, 90, 0],
                                "scale": RIFLE_SCALE})
-    objects.append(obj("Turntable", [0, 0, 0], [{"type": "Spinner", "fields": {"degreesPerSecond": [0, 24, 0]}}],
+    objects.append(obj("Turntable", [0, 0, 0], [{"type": "ObjectRotator", "fields": {"RotateAxis": "Y", "RotarSpeed": 24}}],
                        id="turntable", children=turntable_kids))
     bullets = []
     plain = mat("#8f7f55", "Metal", "#6f6242", 0.55)  # unpolished brass, before any bullet skin
@@ -689,8 +604,8 @@ def build():
 
     canvas_children = [top_bar(), rifle_card()] + browse_buttons() + upgrade_view(tracks, skins) + [
         dialog("NotEnoughCoins", "notEnoughCoins", "NOT ENOUGH COINS", "Win missions and land head shots to earn more.",
-               PIC.coin()),
-        dialog("UnlockPrevious", "unlockPrevious", "RIFLE LOCKED", "Buy the rifle before this one first.", PIC.lock(), GOLD),
+               COIN),
+        dialog("UnlockPrevious", "unlockPrevious", "RIFLE LOCKED", "Buy the rifle before this one first.", LOCK, GOLD),
         loading_screen(),
     ]
     ids = lambda prefix, n: ["#%s%d/Text" % (prefix, k) for k in range(1, n + 1)]
@@ -711,7 +626,7 @@ def build():
         "LoadingSequence": False,
         "LoadingSequenceID": 5,
         "AvatarImage": "#avatar/Image",
-        "AvatarSprite": [PIC.avatar()],
+        "AvatarSprite": AVATARS,
         "PlayerName": "#playerName/Text",
         "_CamerPos": "#camera",
         "NoTEnoughCoinsPanel": "#notEnoughCoins",
@@ -720,7 +635,7 @@ def build():
         "unlockPreviousGunPanel": "#unlockPrevious",
         "ObjectsToTurnOFF": ["#backBtn", "#shopTitle", "#prevBtn", "#nextBtn", "#playBtn", "#upgradeBtn", "#buyBtn"],
         "ObjectsToTurnOn": ["#closeUpgrades", "#upgradeTitle", "#tabs"],
-        "Rotator": "#turntable/Spinner",
+        "Rotator": "#turntable/ObjectRotator",
         "CameraPos": anchors,
         "BulletsButtonsPricetext": ids("bulletPrice", tracks["bullets"]),
         "ScopeButtonsPricetext": ids("scopePrice", tracks["scope"]),

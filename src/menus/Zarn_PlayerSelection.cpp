@@ -6,6 +6,7 @@
 #include "core/PrefsKeys.h"
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
+#include "menus/ProfilePictures.h"
 #include "menus/RifleRecords.h"
 #include "platform/Debug.h"
 #include "platform/Input.h"
@@ -144,15 +145,7 @@ void Zarn_PlayerSelection::OnEnable() { Zarn_AdsManager::HideBanner(); }
 
 void Zarn_PlayerSelection::Start() {
     Time::SetTimeScale(1.0f);
-    if (AvatarImage && !AvatarSprite.empty()) {
-        int avatar = Prefs::GetInt(PrefsKeys::Avatar);
-        if (avatar < 0 || avatar >= (int)AvatarSprite.size()) {
-            warnings_.Warn("Gun shop: avatar " + std::to_string(avatar) + " does not exist (AvatarSprite holds " +
-                           std::to_string(AvatarSprite.size()) + "); showing avatar 0");
-            avatar = 0;
-        }
-        AvatarImage->sprite = AvatarSprite[avatar];
-    }
+    if (AvatarImage) AvatarImage->sprite = ProfilePictures::Pick(AvatarSprite, Prefs::GetInt(PrefsKeys::Avatar), "AvatarSprite");
     if (PlayerName) PlayerName->text = Prefs::GetString(PrefsKeys::PlayerName);
     AudioListener::SetPause(false);
 

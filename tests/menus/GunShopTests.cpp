@@ -15,6 +15,7 @@
 #include "menus/Zarn_PlayerSelection.h"
 #include "platform/Object.h"
 #include "platform/Prefs.h"
+#include "platform/SceneManager.h"
 #include "platform/UI.h"
 #include "support/GameTest.h"
 
@@ -29,6 +30,7 @@ protected:
     }
     // A later launch over the same data folder.
     Zarn_PlayerSelection* Relaunch() {
+        FinishLoad();
         DestroyAll();
         GameSession::Reset();
         EXPECT_TRUE(LoadScene("PlayerSelection"));
@@ -36,6 +38,19 @@ protected:
         shop = Object::FindObjectOfType<Zarn_PlayerSelection>();
         EXPECT_NE(shop, nullptr);
         return shop;
+    }
+
+    // A scene load the shop started (its play button) runs to its end, so that it cannot land
+    // in a later scene of this test or the next.
+    void FinishLoad() {
+        if (!shop) return;
+        std::shared_ptr<AsyncOperation> load = shop->async;
+        shop = nullptr;
+        for (int frame = 0; load && !load->isDone() && frame < 60; ++frame) Step(1);
+    }
+    void TearDown() override {
+        FinishLoad();
+        GameTest::TearDown();
     }
 
     // The save file as it is on disk now.
@@ -520,10 +535,13 @@ TEST_F(SmallShopTest, AnAvatarNumberOutOfRangeShowsTheFirstAvatar) {
           {"id": "shop", "name": "Shop", "components": [{"type": "Zarn_PlayerSelection", "fields": {
             "Players": [{"Name": "A"}], "AvatarImage": "#face/Image", "AvatarSprite": ["builtin:circle", "builtin:ring"]}}]}]})");
         Step(1);
+        ASSERT_NE(GameObject::Find("Face"), nullptr) << logs.Dump();
         Image* face = GameObject::Find("Face")->GetComponent<Image>();
         ASSERT_NE(face->sprite, nullptr);
         EXPECT_EQ(face->sprite->name, c.shown);
-        EXPECT_EQ(logs.Count(LogLevel::Warning, "(AvatarSprite holds 2); showing avatar 0"), c.warned ? 1 : 0);
+        EXPECT_EQ(logs.Count(LogLevel::Warning, "AvatarSprite has no picture " + std::to_string(c.avatar) +
+                                                     " (it holds 2); picture 0 is shown"),
+                  c.warned ? 1 : 0);
     }
 }
 
