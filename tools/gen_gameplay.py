@@ -9,22 +9,39 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_rifles import RIFLES, VANTAGE  # noqa: E402  (the rigs this scene places, one per rifle index)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "content", "levels")
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
 CTRL = "#ctrl/Zarn_GameController"
+HANDLER = "#handler/Handler"
+# The wandering passers-by the handler may create (tools/gen_town.py).
+WANDERER_PREFABS = ["wanderer_a", "wanderer_b", "wanderer_c"]
+# The scoped field of view runs from the rifle's strongest zoom (set at level start) to this.
+ZOOM_WIDEST = 40
+ZOOM_START = 30
 
 # Colours of the HUD.
 DIM = [0.02, 0.03, 0.05, 0.72]
 CARD = [0.09, 0.11, 0.15, 1.0]
 BAND = [0.05, 0.07, 0.1, 0.7]
 GOLD = "#f2c14e"
+GOLD_RGBA = [0.95, 0.76, 0.31, 1]
 WHITE = "#ffffff"
 SOFT = "#d8dee9"
 GREEN = [0.18, 0.55, 0.3, 1]
 BLUE = [0.2, 0.38, 0.62, 1]
 GREY = [0.3, 0.33, 0.38, 1]
 RED = [0.68, 0.2, 0.18, 1]
+FIRE_RED = [0.8, 0.16, 0.13, 0.92]
+DARK_ROUND = [0.06, 0.08, 0.11, 0.62]
+BREATH_BLUE = [0.14, 0.3, 0.5, 0.78]
+# The settings panel's paired buttons: the setting in force shows gold (the button is not
+# interactable then), the one that would change it a quiet slate.
+PAIR_TINTS = {"normalColor": [0.36, 0.41, 0.49, 1], "highlightedColor": [0.44, 0.5, 0.6, 1],
+              "pressedColor": [0.28, 0.32, 0.38, 1], "disabledColor": [0.95, 0.76, 0.31, 1], "colorMultiplier": 1}
 
 
 def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
@@ -104,8 +121,10 @@ def hud():
     timer = node("Timer", [rect((0.5, 1), (0.5, 1), (0, -20), (220, 76), (0.5, 1)), image(BAND, False)],
                  [node("Timer_txt", [rect((0, 0), (1, 1)), text("<b>00:00</b>", 46)], id="timerText")],
                  id="timer", active=False)
-    instruction = node("Instruction", [rect((0, 0), (1, 0), (0, 112), (-560, 80), (0.5, 0)), image(BAND, False)],
-                       [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-40, 0)), text("", 32)],
+    # The orders sit in the left margin above the hold-breath button: clear of the round scope
+    # view, where the target is, and of the controls.
+    instruction = node("Instruction", [rect((0, 0), (0, 0), (24, 272), (246, 250), (0, 0)), image(BAND, False)],
+                       [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-28, -20)), text("", 26)],
                              id="instructionText")])
     reason = label("ReasonText", "", 30, (0, 130), (900, 50), GOLD, id="reasonText")
     reason["components"][0] = rect((0.5, 1), (0.5, 1), (0, -110), (900, 50), (0.5, 1))
@@ -115,8 +134,144 @@ def hud():
     help_ = node("HelpButton", [rect((1, 1), (1, 1), (-148, -24), (104, 104), (1, 1)), image(GREY),
                                 {"type": "Button", "fields": {"onClick": [call("PauseGame"), show("helpScreen", True)]}}],
                  [node("Label", [rect((0, 0), (1, 1)), text("<b>?</b>", 48)])])
-    crosshair = node("Crosshair", [centered((0, 0), (40, 40)), image([1, 1, 1, 0.85], False, sprite="builtin:ring")])
-    return node("HUD", [rect((0, 0), (1, 1))], [timer, instruction, reason, crosshair, help_, pause])
+    return node("HUD", [rect((0, 0), (1, 1))], [timer, instruction, reason, help_, pause])
+
+
+def scope_pictures():
+    """What the rifle switches between: the whole scoped view (the reticle exactly on the screen
+    centre over a round lens, drawn at the screen's height and wider than any screen) and the
+    small crosshair of the open view. Neither takes a touch: a drag across them turns the view."""
+    picture = image([1, 1, 1, 1], False, sprite="builtin:scope_reticle")
+    picture["enabled"] = False  # the rifle shows it while scoped
+    reticle = node("ScopeReticle", [centered((0, 0), (2400, 720)), picture], id="scopeReticle")
+    small = node("SmallCrosshair", [centered((0, 0), (48, 48)),
+                                    image([1, 1, 1, 0.9], False, sprite="builtin:crosshair")], id="smallCrosshair")
+    return [reticle, small]
+
+
+def rig_calls(method):
+    """The same handler on every rig: only the rig in use acts on it."""
+    return [call(method, "#player%d/FPSInputController" % i) for i in range(len(RIFLES))]
+
+
+def round_button(name, id, pos, size, colour, caption, font, calls=None, icon=None, extra=None, active=True):
+    """A thumb-sized round control anchored to the lower right (pos from that corner) or, with a
+    positive x, to the lower left."""
+    corner = (1, 0) if pos[0] < 0 else (0, 0)
+    comps = [rect(corner, corner, pos, (size, size)), image(colour, sprite="builtin:circle")]
+    if calls is not None:
+        comps.append({"type": "Button", "fields": {"onClick": calls}})
+    comps += extra or []
+    kids = [node("Rim", [rect((0, 0), (1, 1)), image([1, 1, 1, 0.35], False, sprite="builtin:ring")])]
+    if icon:
+        kids += icon
+    kids.append(node("Label", [rect((0, 0), (1, 1), (0, -size * 0.2 if icon else 0), (0, 0)), text(caption, font)]))
+    return node(name, comps, kids, id=id, active=active)
+
+
+def cross_icon(size, lift):
+    """A small scope cross drawn with two bars and a ring, above a button's label."""
+    y = lift
+    return [node("Ring", [centered((0, y), (size, size)), image([1, 1, 1, 0.95], False, sprite="builtin:ring")]),
+            node("BarH", [centered((0, y), (size * 1.3, 3)), image([1, 1, 1, 0.95], False)]),
+            node("BarV", [centered((0, y), (3, size * 1.3)), image([1, 1, 1, 0.95], False)])]
+
+
+def glyph_icon(glyph, font, lift):
+    return [node("Icon", [rect((0, 0), (1, 1), (0, lift), (0, 0)), text(glyph, font)])]
+
+
+def zoom_slider():
+    """The scoped field of view in degrees: up (smaller) zooms in. Shown by the rifle while scoped."""
+    handle = node("Handle", [rect((0, 0), (1, 0), (0, 0), (-12, 84)), image(GOLD_RGBA, sprite="builtin:circle")],
+                  [node("Grip", [centered((0, 0), (40, 4)), image([0.1, 0.1, 0.12, 0.9], False)])], id="zoomHandle")
+    area = node("Handle Slide Area", [rect((0, 0), (1, 1), (0, 0), (0, -88))], [handle])
+    ticks = [node("Tick_%d" % i, [rect((0.5, 0), (0.5, 0), (0, 60 + i * 40), (30, 3)), image([1, 1, 1, 0.35], False)])
+             for i in range(5)]
+    return node("ZoomSlider", [
+        rect((1, 0), (1, 0), (-64, 405), (96, 280)),
+        image([0.04, 0.05, 0.07, 0.55]),
+        {"type": "Slider", "fields": {"minValue": 10, "maxValue": ZOOM_WIDEST, "value": ZOOM_START,
+                                      "direction": "TopToBottom", "handleRect": "#zoomHandle/RectTransform",
+                                      "onValueChanged": rig_calls("OnSliderChangeForZoom")}}],
+        [node("Track", [rect((0.5, 0), (0.5, 1), (0, 0), (4, -60)), image([1, 1, 1, 0.4], False)])] + ticks +
+        [area,
+         node("ZoomIn", [rect((0.5, 1), (0.5, 1), (0, 20), (96, 40)), text("<b>+</b>", 40)]),
+         node("ZoomOut", [rect((0.5, 0), (0.5, 0), (0, -20), (96, 40)), text("<b>\u2212</b>", 40)])],
+        id="zoomSlider", active=False)
+
+
+def controls():
+    """The touch controls, for a right thumb on the rifle and a left thumb on the breath: fire big
+    in the lower right with scope and reload above it, the zoom slider up the right edge, hold
+    breath in the lower left, and the ammunition counter beside fire, clear of the banner ad. The handler hides the
+    whole group while a bullet-camera shot flies."""
+    fire = round_button("FireButton", "fireButton", (-150, 145), 210, FIRE_RED, "<b>FIRE</b>", 34,
+                        rig_calls("OnShoot"), cross_icon(64, 22))
+    scope = round_button("ScopeButton", "scopeButton", (-200, 335), 120, DARK_ROUND, "<b>SCOPE</b>", 20,
+                         rig_calls("OnZoom"), cross_icon(36, 14))
+    reload = round_button("ReloadButton", "reloadButton", (-345, 305), 112, DARK_ROUND, "<b>RELOAD</b>", 18,
+                          rig_calls("OnReload"), glyph_icon("<b>\u21bb</b>", 40, 14))
+    breath = round_button("HoldBreathButton", "holdBreathButton", (150, 150), 180, BREATH_BLUE,
+                          "<b>HOLD\nBREATH</b>", 26, None, None, [
+                              {"type": "PointerDownHandler", "fields": {"onPointerDown": rig_calls("OnHoldBreath")}},
+                              {"type": "PointerUpHandler", "fields": {"onPointerUp": rig_calls("OnHoldBreathRelease")}}],
+                          active=False)
+    ammo = node("Ammo", [rect((1, 0), (1, 0), (-350, 185), (170, 60)), image(BAND, False)],
+                [node("Count", [rect((0, 0), (1, 1), (6, 0), (-12, 0)), text("", 32, WHITE, "MiddleCenter")],
+                      id="ammo")])
+    settings = node("SettingsButton", [rect((0, 1), (0, 1), (24, -24), (104, 104), (0, 1)), image(GREY),
+                                       {"type": "Button", "fields": {"onClick": [call("OnSettingButton", HANDLER)]}}],
+                    [node("Label", [rect((0, 0), (1, 1)), text("<b>\u2699</b>", 56)])])
+    brief = node("InstructionButton", [rect((0, 1), (0, 1), (148, -24), (104, 104), (0, 1)), image(GREY),
+                                       {"type": "Button", "fields": {"onClick": [call("OnInstructionClick", HANDLER)]}}],
+                 [node("Label", [rect((0, 0), (1, 1)), text("<b>i</b>", 54)])])
+    return node("Controls", [rect((0, 0), (1, 1))], [zoom_slider(), breath, reload, scope, fire, ammo, settings, brief],
+                id="controls")
+
+
+def pair_row(caption, y, on_id, off_id, on_method, off_method):
+    pair = {"type": "Button", "fields": {"colors": PAIR_TINTS}}
+
+    def choice(name, id, word, x, method, interactable):
+        f = dict(pair["fields"], onClick=[call(method, HANDLER)], interactable=interactable)
+        return node(name, [centered((x, y), (170, 96)), image([1, 1, 1, 1]), {"type": "Button", "fields": f}],
+                    [node("Label", [rect((0, 0), (1, 1)), text("<b>" + word + "</b>", 32, [0.08, 0.09, 0.12, 1])])],
+                    id=id)
+    # In force when the scene starts: music and sound on.
+    return [label(caption.replace(" ", "") + "Caption", caption, 34, (-230, y), (240, 60), SOFT, "MiddleLeft"),
+            choice(caption.replace(" ", "") + "On", on_id, "ON", 60, on_method, False),
+            choice(caption.replace(" ", "") + "Off", off_id, "OFF", 250, off_method, True)]
+
+
+def settings_panel():
+    fill = node("Fill", [rect((0, 0), (1, 1)), image(GOLD_RGBA, False)], id="sensitivityFill")
+    handle = node("Handle", [rect((0, 0), (0, 1), (0, 0), (64, 20)), image([1, 1, 1, 1], sprite="builtin:circle")],
+                  id="sensitivityHandle")
+    slider = node("Sensitivity_Val", [
+        centered((110, -95), (440, 44)), image([0.2, 0.22, 0.26, 1]),
+        {"type": "Slider", "fields": {"minValue": 0.5, "maxValue": 10, "value": 2.5,
+                                      "fillRect": "#sensitivityFill/RectTransform",
+                                      "handleRect": "#sensitivityHandle/RectTransform",
+                                      "onValueChanged": [call("OnSliderChangeVal", HANDLER)]}}],
+        [node("Fill Area", [rect((0, 0), (1, 1), (0, 0), (-8, -12))], [fill]),
+         node("Handle Slide Area", [rect((0, 0), (1, 1), (0, 0), (-48, 0))], [handle])], id="sensitivity")
+    return dim_panel("SettingsPanel", "settingsPanel", (820, 560), [
+        label("Title", "<b>SETTINGS</b>", 52, (0, 215), (700, 80), GOLD)] +
+        pair_row("Music", 125, "musicOn", "musicOff", "OnMusicOn", "OnMusicOff") +
+        pair_row("Sound", 15, "soundOn", "soundOff", "OnsoundOn", "OnSoundOff") + [
+        label("SensitivityCaption", "Look speed", 34, (-230, -95), (240, 60), SOFT, "MiddleLeft"),
+        slider,
+        button("Close", "CLOSE", (0, -205), [call("OnColse", HANDLER)], GREEN, (360, 96)),
+    ])
+
+
+def instruction_panel():
+    return dim_panel("InstructionPanel", "instructionPanel", (860, 520), [
+        label("Title", "<b>MISSION BRIEF</b>", 50, (0, 195), (800, 80), GOLD),
+        node("InstructionText", [centered((0, 20), (760, 250)), text("", 32, SOFT)], id="instructionPanelText"),
+        button("Close", "CLOSE", (0, -180), [call("OnInstructionClose", HANDLER)], GREEN, (360, 96)),
+    ])
 
 
 def panels():
@@ -124,8 +279,8 @@ def panels():
     # The tutorial lies under every other panel: a mission may end while it is still open.
     out.append(dim_panel("Tutorial", "ftuePanel", (860, 560), [
         label("Title", "<b>YOUR FIRST MISSION</b>", 50, (0, 210), (800, 80), GOLD),
-        label("Body", "Drag to turn the rifle towards the red marker.\nRead your orders at the bottom of the screen.\n"
-                      "Timed missions show a clock at the top.\nPause any time with the II button.",
+        label("Body", "Drag to turn towards the red arrow. Tap SCOPE to look\nthrough the scope, slide the zoom on the right,\n"
+                      "hold your breath to steady the aim, then FIRE.\nYour orders are at the bottom; II pauses.",
               32, (0, 30), (800, 240), SOFT),
         button("Ok", "GOT IT", (0, -200), [show("ftuePanel", False)], GREEN, (360, 96)),
     ]))
@@ -138,8 +293,8 @@ def panels():
     ]))
     out.append(dim_panel("HelpScreen", "helpScreen", (820, 560), [
         label("Title", "<b>HOW TO PLAY</b>", 52, (0, 210), (700, 80), GOLD),
-        label("Body", "Drag anywhere to look around.\nZoom in with the scope slider.\n"
-                      "Hold your breath to steady the aim, then fire.\nShoot only the marked targets.",
+        label("Body", "Drag anywhere to look around. SCOPE brings the\nscope up; the slider on the right zooms.\n"
+                      "Hold BREATH (left thumb) to steady the aim, then FIRE.\nShoot only the marked targets.",
               32, (0, 30), (740, 240), SOFT),
         button("Close", "CLOSE", (0, -200), [show("helpScreen", False)], GREEN, (360, 96)),
     ]))
@@ -185,6 +340,71 @@ def panels():
     return out
 
 
+def wander_point(i, position):
+    """A wander point: a trigger the walkers' sensors meet, tagged "Point", on Ignore Raycast so
+    the aim ray passes through it, numbered by its index in the level's list."""
+    return {"name": "Point_%d" % i, "tag": "Point", "layer": 2, "position": position, "components": [
+        {"type": "BoxCollider", "fields": {"isTrigger": True, "center": [0, 1, 0], "size": [2, 2, 2]}},
+        {"type": "PointNo", "fields": {"No": i}}]}
+
+
+def handler_level(n, lv):
+    """The handler's per-level entries: turning limits, wander points, instant kills, brief."""
+    lid = "level%d" % n
+    pts = lv["Points"]
+    return {
+        "Movement": lv["Movement"],
+        "Points": {"RandomPointsTomove": ["#%s>WanderPoints/Point_%d/Transform" % (lid, i)
+                                          for i in range(len(pts["RandomPointsTomove"]))],
+                   "SpwanNumber": pts["SpwanNumber"]},
+        "levelKills": lv["levelKills"],
+        "TextString": lv["TextString"],
+    }
+
+
+def handler(levels):
+    rigs = range(len(RIFLES))
+    rifle = "#player%d>Head/FPSCamera/Rifle"
+    return {"type": "Handler", "fields": {
+        "levelKills": [lv["levelKills"] for lv in levels],
+        "Crosshair": "#scopeReticle/Image",
+        "SmallCrosshair": "#smallCrosshair/Image",
+        "Controls": "#controls",
+        "Ammo": "#ammo/Text",
+        # The rig in use is decided at level start; the first rig is the designer's fallback.
+        "GunView": "#player0>Head/FPSCamera/GunView/Camera",
+        "Weapons": ["#player%d" % i for i in rigs],
+        "Slide": "#zoomSlider/Slider",
+        "HoldBreath": "#holdBreathButton",
+        "Presid": ["prefab:" + p for p in WANDERER_PREFABS],
+        "Points": [lv["Points"] for lv in levels],
+        "Materials": [{"GunMaterials": RIFLES[i]["skins"], "Rend": (rifle % i) + "/Model/Furniture/MeshRenderer"}
+                      for i in rigs],
+        "Movement": [lv["Movement"] for lv in levels],
+        "Controller": "#player0/FPSController",
+        "ReloadButton": "#reloadButton",
+        "Sfx_sound": "#music/AudioSource",
+        "MusicOn": "#musicOn/Button",
+        "MusicOff": "#musicOff/Button",
+        "Sensitivity_Val": "#sensitivity/Slider",
+        "SoundOn": "#soundOn/Button",
+        "SoundOff": "#soundOff/Button",
+        "SettingPanel": "#settingsPanel",
+        "Controller1": "#player0/FPSController",
+        "Intsructionpanel": "#instructionPanel",
+        "InstructionText": "#instructionPanelText/Text",
+        "TextString": [lv["TextString"] for lv in levels]}}
+
+
+def rig_instance(i):
+    """Rifle i's complete rig on the tower roof, inactive until the handler picks it."""
+    return {"prefab": "rig_%d" % i, "id": "player%d" % i, "name": "Player_%d" % i, "active": False,
+            "position": list(VANTAGE),
+            "overrides": {"": {"FPSInputController": {
+                "Slide": "#zoomSlider/Slider", "aimButton": "#scopeButton/Button",
+                "reloadButton": "#reloadButton/Button", "fireButton": "#fireButton/Button"}}}}
+
+
 def level_objects(n, lv):
     """The level's root: spawn point, markers, items and its own objects."""
     lid = "level%d" % n
@@ -199,6 +419,9 @@ def level_objects(n, lv):
         children.append({"name": "ItemSpawn_%d" % (i + 1), "position": item["spawn"]["position"],
                          "rotation": item["spawn"]["rotation"]})
     children.extend(lv["objects"])
+    points = lv["Points"]["RandomPointsTomove"]
+    if points:
+        children.append({"name": "WanderPoints", "children": [wander_point(i, p) for i, p in enumerate(points)]})
     root = {"id": lid, "name": "Level%02d" % n, "active": False, "children": children}
     record = {
         "LevelObject": "#" + lid,
@@ -218,12 +441,14 @@ def level_objects(n, lv):
 
 def build():
     files = sorted(f for f in os.listdir(LEVELS) if f.startswith("level") and f.endswith(".json"))
-    roots, records = [], []
+    roots, records, per_level = [], [], []
     for n, f in enumerate(files, 1):
         with open(os.path.join(LEVELS, f)) as fh:
-            root, record = level_objects(n, json.load(fh))
+            lv = json.load(fh)
+        root, record = level_objects(n, lv)
         roots.append(root)
         records.append(record)
+        per_level.append(handler_level(n, lv))
     states = [
         {"Icon": "builtin:circle", "Reason": "Time is up. The target got away."},
         {"Icon": "builtin:circle", "Reason": "You shot a civilian."},
@@ -243,7 +468,7 @@ def build():
             "InstructionText": "#instructionText/Text"},
         "SFX_Elements": {"BGMusicLoops": ["#music"], "LevelCompleteSFX": "synth:win",
                          "LevelFailedSFX": "synth:lose", "CountDown": "#countDown"},
-        "allPlayers": ["#player0"],
+        "allPlayers": ["#player%d" % i for i in range(len(RIFLES))],
         "PlayableLevels": len(files),
         "Levels": records,
         "ReasonBased": True,
@@ -256,7 +481,8 @@ def build():
         "ftuePanel": "#ftuePanel"}}
     objects = [
         {"id": "ctrl", "name": "GameController", "tag": "GameController", "components": [controller, {"type": "MissionReports"}]},
-        {"prefab": "player_rig", "id": "player0", "name": "Player_0", "position": [0, 27.55, -29.6]},
+        {"id": "handler", "name": "GameplayHandler", "components": [handler(per_level)]},
+    ] + [rig_instance(i) for i in range(len(RIFLES))] + [
         {"id": "sfx", "name": "SFXController", "children": [
             {"id": "music", "name": "Music", "components": [
                 {"type": "AudioSource", "fields": {"clip": "synth:music", "loop": True, "playOnAwake": True, "volume": 0.35}}]},
@@ -266,7 +492,7 @@ def build():
         {"name": "Canvas", "components": [
             {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1}},
             {"type": "RectTransform"}],
-         "children": [hud()] + panels()},
+         "children": scope_pictures() + [hud(), controls(), settings_panel(), instruction_panel()] + panels()},
     ]
     return {"name": "GamePlay", "include": "town_daylight", "objects": objects}
 

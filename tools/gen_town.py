@@ -1156,6 +1156,22 @@ def character(name):
     return humanoid(title, outfit, tag, head_tag, target, behaviours)
 
 
+# The mission's wandering passers-by: the pedestrians' looks, walking from the start, with the
+# Wanderer that the gameplay handler sends from one wander point of the level to the next. They
+# hear the points through the root's sensor, and keep the pedestrians' panic.
+WANDERERS = {"wanderer_a": "pedestrian_a", "wanderer_b": "pedestrian_b", "wanderer_c": "pedestrian_c"}
+
+
+def wanderer(name):
+    outfit, tag, head_tag, target = OUTFITS[WANDERERS[name]]
+    title = "".join(w.capitalize() for w in name.split("_"))
+    behaviours = character_behaviours(target) + [comp("Wanderer", Agent="#" + ROOT_ID)]
+    o = humanoid(title, outfit, tag, head_tag, target, behaviours)
+    animator = o["components"][0]
+    animator["fields"]["initialParameters"] = [{"name": "Walk", "value": 1}]
+    return o
+
+
 # ---------------------------------------------------------------------------------------------
 # The sniper rifle: parts along +z (muzzle forward), the grip at the origin so a rifle holder
 # can put it in front of the view camera.
@@ -1309,16 +1325,19 @@ def outputs():
     files[os.path.join(prefabs, "town.json")] = dump_prefab(town())
     for name in OUTFITS:
         files[os.path.join(prefabs, name + ".json")] = dump_prefab(character(name))
+    for name in WANDERERS:
+        files[os.path.join(prefabs, name + ".json")] = dump_prefab(wanderer(name))
     files[os.path.join(prefabs, "rifle_sniper.json")] = dump_prefab(rifle())
     files[os.path.join(CONTENT, "blocks", "town_daylight.json")] = town_daylight_block()
     files[os.path.join(CONTENT, "scenes", "Sandbox.json")] = sandbox_scene()
     return files
 
 
-def main(argv):
+def write_files(files, argv, script):
+    """Writes the files whose text changed; with --check only lists them and returns 1 if any."""
     check = "--check" in argv
     stale = []
-    for path, text in sorted(outputs().items()):
+    for path, text in sorted(files.items()):
         old = None
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
@@ -1332,11 +1351,15 @@ def main(argv):
                 f.write(text)
     if check:
         for p in stale:
-            print("out of date: " + p)
+            print("out of date: %s (run python3 tools/%s)" % (p, script))
         return 1 if stale else 0
     for p in stale:
         print("wrote " + p)
     return 0
+
+
+def main(argv):
+    return write_files(outputs(), argv, "gen_town.py")
 
 
 if __name__ == "__main__":

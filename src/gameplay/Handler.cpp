@@ -143,6 +143,8 @@ void Handler::Start() {
             if (FPSController* rig = (*weapon)->GetComponent<FPSController>()) {
                 Controller = rig;
                 Controller1 = rig;
+                // ... and its own rifle camera is the one hidden and shown around a bullet-camera shot.
+                if (rig->GunView) GunView = rig->GunView;
             }
         } else {
             Debug::LogError("Handler: Weapons entry " + std::to_string(rifle) + " is empty; no rifle is activated");

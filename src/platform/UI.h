@@ -40,7 +40,8 @@ struct Sprite {
     int height() const { return image ? image->height : 0; }
 };
 /// Sprites are assets of kind "sprite": a path under content/ or "builtin:white", "builtin:circle",
-/// "builtin:ring", "builtin:scope_overlay".
+/// "builtin:ring", "builtin:scope_overlay", "builtin:scope_reticle" (the whole scoped view, 10:3),
+/// "builtin:crosshair".
 template <>
 struct AssetTraits<const Sprite> {
     static constexpr const char* kind = "sprite";

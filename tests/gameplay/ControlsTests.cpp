@@ -90,6 +90,7 @@ TEST_F(ControlsTest, ARefusedShotStillLocks) {
     ASSERT_NE(Load("", R"({"name": "Rifle", "components": [{"type": "CoolingGun"}]})"), nullptr);
     Gun* rifle = Object::FindObjectOfType<Gun>();
     ASSERT_NE(rifle, nullptr);
+    Step(1);  // the holder's switch-on at start defers the rifle's own start by a frame
     ASSERT_EQ(rifle->state(), GunState::Cooling);
     input->OnShoot();
     EXPECT_EQ(rifle->state(), GunState::Cooling);

@@ -38,7 +38,8 @@ std::string Repeat(const std::string& record, int n) {
 const char* kHud = R"(
   {"id": "rig0", "name": "Player_0", "active": false, "components": [{"type": "CharacterController"}, {"type": "FPSController"}]},
   {"id": "rig1", "name": "Player_1", "active": false, "components": [{"type": "CharacterController"}, {"type": "FPSController"}]},
-  {"id": "rig2", "name": "Player_2", "active": false, "components": [{"type": "CharacterController"}, {"type": "FPSController"}]},
+  {"id": "rig2", "name": "Player_2", "active": false, "components": [{"type": "CharacterController"}, {"type": "FPSController", "fields": {"GunView": "#rig2view/Camera"}}]},
+  {"id": "rig2view", "name": "Rig2GunView", "components": [{"type": "Camera"}]},
   {"id": "spawner", "name": "TrafficSpawner", "active": false},
   {"id": "manager", "name": "TrafficManager", "active": true},
   {"id": "controls", "name": "Controls"},
@@ -175,6 +176,7 @@ TEST_F(HandlerTest, TheChosenRigIsActivatedAndTakesTheLevelsLimitsAndSensitivity
     FPSController* rig = Part<FPSController>("Player_2");
     EXPECT_EQ(h->Controller.get(), rig) << "the rig in use replaces the designer's";
     EXPECT_EQ(h->Controller1.get(), rig);
+    EXPECT_EQ(h->GunView.get(), Part<Camera>("Rig2GunView")) << "and its own rifle camera";
     EXPECT_FLOAT_EQ(rig->minimumX, -10);
     EXPECT_FLOAT_EQ(rig->maximumX, 10);
     EXPECT_FLOAT_EQ(rig->minimumY, -5);

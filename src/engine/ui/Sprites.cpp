@@ -84,6 +84,98 @@ std::shared_ptr<ImageData> MakeScopeOverlay(int size) {
     });
 }
 
+// Fills a width x height image from a function of the pixel centre, in units of half the height
+// from the image centre (y up), giving colour and alpha.
+template <class F>
+std::shared_ptr<ImageData> GenerateRgba(int width, int height, F shade) {
+    auto img = std::make_shared<ImageData>();
+    img->width = width;
+    img->height = height;
+    img->rgba.resize((size_t)width * height * 4);
+    const float half = height * 0.5f;
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            float u = (col + 0.5f - width * 0.5f) / half;
+            float v = (half - (row + 0.5f)) / half;
+            float rgb[3] = {0, 0, 0}, alpha = 0;
+            shade(u, v, rgb, alpha);
+            unsigned char* p = &img->rgba[((size_t)row * width + col) * 4];
+            for (int c = 0; c < 3; ++c)
+                p[c] = (unsigned char)std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * 255);
+            p[3] = (unsigned char)std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255);
+        }
+    }
+    return img;
+}
+
+// Coverage of a straight stroke: `across` is the distance from its centre line, `along` the
+// position along it; drawn from `from` to `to` (both sides of the centre), anti-aliased.
+float Stroke(float across, float along, float halfWidth, float from, float to, float px) {
+    const float a = std::fabs(along);
+    if (a < from - px || a > to + px) return 0.0f;
+    const float ends = (1 - Smooth(to, to + px, a)) * Smooth(from - px, from, a);
+    return ends * (1 - Smooth(halfWidth, halfWidth + px, std::fabs(across)));
+}
+
+float Dot(float u, float v, float cu, float cv, float radius, float px) {
+    const float d = std::sqrt((u - cu) * (u - cu) + (v - cv) * (v - cv));
+    return 1 - Smooth(radius, radius + px, d);
+}
+
+// The whole scoped view, wider than any screen so it can be drawn at the screen's height and
+// centred: black outside the round lens, the lens darkening towards its rim, and a mil-dot
+// reticle (fine cross, thick outer posts, five dots per arm, a red aiming dot) whose centre is
+// exactly the image centre.
+std::shared_ptr<ImageData> MakeScopeReticle(int width, int height) {
+    const float px = 2.0f / height;
+    return GenerateRgba(width, height, [=](float u, float v, float* rgb, float& a) {
+        const float r = std::sqrt(u * u + v * v);
+        const float lens = kScopeLens;
+        const float outside = Smooth(lens - px, lens + px, r);
+        const float rim = 0.7f * std::pow(Smooth(lens * 0.62f, lens, r), 1.6f);
+        float ink = 0;
+        ink = std::max(ink, Stroke(v, u, 0.75f * px, 0.0f, lens, px));  // fine horizontal line
+        ink = std::max(ink, Stroke(u, v, 0.75f * px, 0.0f, lens, px));  // fine vertical line
+        ink = std::max(ink, Stroke(v, u, 3.5f * px, kScopePostStart * lens, lens, px));  // posts
+        ink = std::max(ink, Stroke(u, v, 3.5f * px, kScopePostStart * lens, lens, px));
+        const bool onAxis = std::fabs(u) < 4 * px || std::fabs(v) < 4 * px;  // the dots sit on the cross
+        for (int k = 1; onAxis && k <= kScopeDots; ++k) {
+            const float d = k * kScopeDotSpacing * lens;
+            for (auto [du, dv] : {std::pair{d, 0.0f}, {-d, 0.0f}, {0.0f, d}, {0.0f, -d}})
+                ink = std::max(ink, Dot(u, v, du, dv, 3.0f * px, px));
+        }
+        const float aim = Dot(u, v, 0, 0, 2.4f * px, px);
+        a = std::max({outside, rim, ink, aim});
+        // Black everywhere but the aiming dot, which glows red over the fine cross.
+        if (a > 0) {
+            rgb[0] = 0.95f * aim / a;
+            rgb[1] = 0.08f * aim / a;
+            rgb[2] = 0.06f * aim / a;
+        }
+    });
+}
+
+// The plain crosshair: four white ticks round a small gap and a centre dot, each edged in dark
+// so it reads over sky and stone alike.
+std::shared_ptr<ImageData> MakeCrosshair(int size) {
+    const float px = 2.0f / size;
+    return GenerateRgba(size, size, [=](float u, float v, float* rgb, float& a) {
+        float white = 0, edge = 0;
+        auto mark = [&](float cover, float outline) {
+            white = std::max(white, cover);
+            edge = std::max(edge, outline);
+        };
+        for (auto [along, across] : {std::pair{u, v}, {v, u}}) {
+            mark(Stroke(across, along, 1.2f * px, kCrosshairGap, 0.8f, px),
+                 Stroke(across, along, 2.4f * px, kCrosshairGap - 1.2f * px, 0.8f + 1.2f * px, px));
+        }
+        mark(Dot(u, v, 0, 0, 1.8f * px, px), Dot(u, v, 0, 0, 3.0f * px, px));
+        a = std::max(white, edge * 0.75f);
+        const float grey = a > 0 ? white / a : 0;
+        rgb[0] = rgb[1] = rgb[2] = grey;
+    });
+}
+
 std::shared_ptr<ImageData> MakeWhite() {
     auto img = std::make_shared<ImageData>();
     img->width = img->height = 4;
@@ -101,6 +193,10 @@ std::shared_ptr<const Sprite> BuiltinSprite(std::string_view name) {
     else if (name == "circle") img = MakeCircle(128);
     else if (name == "ring") img = MakeRing(128);
     else if (name == "scope_overlay") img = MakeScopeOverlay(512);
+    else if (name == "scope_reticle")
+        img = MakeScopeReticle(kScopeReticleWidth, kScopeReticleHeight);
+    else if (name == "crosshair")
+        img = MakeCrosshair(64);
     if (!img) return nullptr;
     auto sprite = std::make_shared<Sprite>();
     sprite->name = std::string(kBuiltinPrefix) + std::string(name);
@@ -118,7 +214,9 @@ const bool kSpriteLoader = RegisterAssetLoader("sprite", [](const nlohmann::json
     std::string path = v.get<std::string>();
     if (path.rfind(kBuiltinPrefix, 0) == 0) {
         auto s = BuiltinSprite(std::string_view(path).substr(kBuiltinPrefix.size()));
-        if (!s) error = "unknown built-in sprite \"" + path + "\" (white, circle, ring, scope_overlay)";
+        if (!s)
+            error = "unknown built-in sprite \"" + path +
+                    "\" (white, circle, ring, scope_overlay, scope_reticle, crosshair)";
         return std::const_pointer_cast<Sprite>(s);
     }
     auto image = Resources::LoadImage(path);
