@@ -15,6 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_rifles import RIFLES  # noqa: E402  (the six rifles: names, models, skins; the mission's list)
 from pngio import png_bytes, read_png  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -363,7 +364,9 @@ def level_row(track, levels, click, prefix):
     return node(track, [fill()], kids, id=prefix + "Panel", active=False)
 
 
-def upgrade_view(tracks, skins):
+def upgrade_view(tracks, first_skins, slots):
+    """The upgrade view; the skin panel has `slots` swatches, showing the first rifle's skins
+    until the shop puts the displayed rifle's in."""
     tabs = []
     for i, (name, tid, method) in enumerate([("BULLETS", "tabBullets", "OnBullets"), ("MAGAZINE", "tabMagazine", "OnMagzine"),
                                              ("SCOPE", "tabScope", "OnScope"), ("SKINS", "tabSkins", "OnTextureS")]):
@@ -380,19 +383,20 @@ def upgrade_view(tracks, skins):
     ], id="scrollView", active=False)
 
     swatch_kids = []
-    n = len(skins)
+    n = slots
     step = 780 / n
-    size = min(84, step - 14)
-    for i, skin in enumerate(skins):
+    size = min(100, step - 14)
+    for i in range(n):
         x = -390 + step * (i + 0.5)
-        swatch_kids.append(node("Skin%d" % i, [centered((x, 20), (size, size)), image(WHITE, PIC.swatch(skin["material"])),
+        swatch = PIC.swatch(first_skins[i]) if i < len(first_skins) else None
+        swatch_kids.append(node("Skin%d" % i, [centered((x, 18), (size, size)), image(WHITE, swatch),
                                                {"type": "Button", "fields": {"onClick": [call("TextureApply", i)]}}],
                                 id="skin%d" % i))
-        swatch_kids.append(node("SkinPrice%d" % i, [centered((x, -50), (size + 20, 28))], [
+        swatch_kids.append(node("SkinPrice%d" % i, [centered((x, -56), (size + 20, 28))], [
             node("Coin", [at((0, 0.5), (2, 0), (20, 20), (0, 0.5)), image(WHITE, COIN, False)]),
             label("Amount", "0", 20, rect((0, 0), (1, 1), (12, 0), (-24, 0)), WHITE, "MiddleLeft", id="skinPrice%d" % i),
         ]))
-    marker = node("Equipped", [centered((-390 + step * 0.5, 20), (size + 14, size + 14)),
+    marker = node("Equipped", [centered((-390 + step * 0.5, 18), (size + 14, size + 14)),
                                image(GOLD, PIC.outline(size + 14, size + 14, 20, 5), False)], id="equippedMarker",
                   active=False)
     skins_panel = node("SkinPanel", [at((1, 0), (-24, 24), (812, 160)), image(CARD, PIC.panel(812, 160, 26))],
@@ -439,7 +443,44 @@ def look(eye, target):
 
 
 RIFLE_HEIGHT = 0.56
-RIFLE_CENTRE_Z = 0.24  # the model's middle along its length, from its origin
+DISPLAY_LENGTH = 1.75  # every rifle is shown about this long, within the scales below
+DISPLAY_SCALES = (0.9, 1.45)
+
+
+def mesh_points(path):
+    with open(os.path.join(ROOT, "content", path)) as fh:
+        v = json.load(fh)["vertices"]
+    return v if v and isinstance(v[0], list) else [v[i:i + 3] for i in range(0, len(v), 3)]
+
+
+def display(i, rifle):
+    """Where rifle i stands on the turntable and where its magazine and scope are, from its
+    model's meshes: scaled to a common length and centred over the turntable's axis."""
+    with open(os.path.join(ROOT, "content", "prefabs", "rifle_%s.json" % rifle["key"])) as fh:
+        model = json.load(fh)
+    pieces = {}
+    for child in model["children"][0]["children"]:  # Model's pieces
+        for comp in child.get("components", []):
+            if comp["type"] == "MeshRenderer":
+                off = child.get("position", [0, 0, 0])
+                pieces[child["name"]] = [[p[k] + off[k] for k in range(3)] for p in mesh_points(comp["fields"]["mesh"])]
+    every = [p for pts in pieces.values() for p in pts]
+    zmin, zmax = min(p[2] for p in every), max(p[2] for p in every)
+    scale = max(DISPLAY_SCALES[0], min(DISPLAY_SCALES[1], DISPLAY_LENGTH / (zmax - zmin)))
+    centre = (zmin + zmax) / 2
+    mag = pieces["Magazine"]
+    scope = pieces["Barrel_Scope"]
+    top = max(p[1] for p in scope)
+    tube = [p for p in scope if p[1] > top - 0.03]
+
+    def world(z, y):  # the turntable at rest turns the model's +z to the world's +x
+        return [round((z - centre) * scale, 4), round(RIFLE_HEIGHT + y * scale, 4), 0]
+    return {
+        "position": [round(-centre * scale, 4), RIFLE_HEIGHT, 0], "scale": round(scale, 4),
+        "magazine": world(sum(p[2] for p in mag) / len(mag), sum(p[1] for p in mag) / len(mag)),
+        "scope": world(sum(p[2] for p in tube) / len(tube), top - 0.015),
+        "pieces": sorted(pieces),
+    }
 
 
 def mat(color, pattern="Plain", second=None, roughness=0.7, scale=1, emission=None):
@@ -475,7 +516,7 @@ def obj(name, pos, components=None, rot=None, scale=None, children=None, id=None
     return o
 
 
-def studio(rifles, bullet_skins):
+def studio(rifles, shows, bullet_skins):
     stage_top = mat("#262d38", "Metal", "#1f252e", 0.4)
     objects = [
         obj("Sun", [0, 0, 0], [{"type": "Light", "fields": {"intensity": 1.25, "shadows": True, "shadowStrength": 0.7,
@@ -489,10 +530,12 @@ def studio(rifles, bullet_skins):
         ]),
     ]
     turntable_kids = [obj("Top", [0, 0.13, 0], [mesh("cylinder", stage_top)], scale=[1.66, 0.02, 1.66])]
-    for i, r in enumerate(rifles):
-        turntable_kids.append({"prefab": r["model"], "id": "rifle%d" % i, "name": "Rifle%d" % i,
-                               "active": i == 0, "position": [-RIFLE_CENTRE_Z, RIFLE_HEIGHT, 0], "rotation": [0, 90, 0],
-                               "scale": RIFLE_SCALE})
+    for i, (r, show) in enumerate(zip(rifles, shows)):
+        # The mission's models draw no shadows (they sit in their own camera); on the stand they do.
+        lit = {"Model/" + piece: {"MeshRenderer": {"castShadows": True, "receiveShadows": True}} for piece in show["pieces"]}
+        turntable_kids.append({"prefab": "rifle_" + r["key"], "id": "rifle%d" % i, "name": "Rifle%d" % i,
+                               "active": i == 0, "position": show["position"], "rotation": [0, 90, 0],
+                               "scale": show["scale"], "overrides": lit})
     objects.append(obj("Turntable", [0, 0, 0], [{"type": "ObjectRotator", "fields": {"RotateAxis": "Y", "RotarSpeed": 24}}],
                        id="turntable", children=turntable_kids))
     bullets = []
@@ -525,58 +568,56 @@ def frame(eye, part, screen, fov=38.0):
 
 
 FOV = 38.0
-RIFLE_SCALE = 1.15
 BULLET_STAND = [1.45, 0, -0.55]
 HOME_EYE = [0.0, 1.15, -2.45]
 HOME_PART = [0.0, RIFLE_HEIGHT, 0]
 HOME_SCREEN = (850, 390)
 
 
-def rifle_point(along, height):
-    """World position of a point of the displayed rifle (turntable at rest): `along` its length
-    and `height` above its origin, in model units."""
-    return [-RIFLE_CENTRE_Z + along * RIFLE_SCALE, RIFLE_HEIGHT + height * RIFLE_SCALE, 0]
-
-
-def camera_anchors(count):
-    """Camera poses for the three tracks, per rifle (the six share a pose while their models do)."""
+def camera_anchors(shows):
+    """Camera poses for the three tracks of each rifle: its bullets, its magazine, its scope."""
     bullets = [BULLET_STAND[0], 0.24, BULLET_STAND[2]]
-    mag = rifle_point(0.09, -0.06)
-    scope = rifle_point(0.06, 0.065)
-    poses = {
-        "Bullets": ([bullets[0] - 0.3, 0.72, bullets[2] - 1.25], bullets, (860, 380)),
-        "Magzine": ([mag[0] + 0.08, mag[1] + 0.28, -1.2], mag, (860, 400)),
-        "Scope": ([scope[0] + 0.1, scope[1] + 0.3, -1.15], scope, (860, 400)),
-    }
-    out = []
-    for kind, (eye, part, screen) in poses.items():
-        out.append(obj("Anchor" + kind, eye, rot=frame(eye, part, screen, FOV), id="anchor" + kind))
-    return obj("CameraAnchors", [0, 0, 0], children=out), [
-        {k: "#anchor%s/Transform" % k for k in ("Bullets", "Magzine", "Scope")} for _ in range(count)]
+    eye = [bullets[0] - 0.3, 0.72, bullets[2] - 1.25]
+    out = [obj("AnchorBullets", eye, rot=frame(eye, bullets, (860, 380), FOV), id="anchorBullets")]
+    records = []
+    for i, show in enumerate(shows):
+        mag, scope = show["magazine"], show["scope"]
+        poses = {"Magzine": ([mag[0] + 0.08, mag[1] + 0.28, -1.2], mag),
+                 "Scope": ([scope[0] + 0.1, scope[1] + 0.3, -1.15], scope)}
+        for kind, (at_, part) in poses.items():
+            out.append(obj("Anchor%s%d" % (kind, i), at_, rot=frame(at_, part, (860, 400), FOV), id="anchor%s%d" % (kind, i)))
+        records.append({"Bullets": "#anchorBullets/Transform", "Magzine": "#anchorMagzine%d/Transform" % i,
+                        "Scope": "#anchorScope%d/Transform" % i})
+    return obj("CameraAnchors", [0, 0, 0], children=out), records
 
 
 # ---- the catalogue --------------------------------------------------------------------
 
-def catalogue_entry(i, r, skins, bullet_skins, tracks):
+def catalogue_entry(i, rifle, r, prices, bullet_skins, tracks):
+    name = rifle["title"]
     owned = bool(r.get("owned"))
     level = r.get("levelRequired", -1)
     for key, n in (("bulletCoins", tracks["bullets"]), ("magazineCoins", tracks["magazine"]),
                    ("scopeCoins", tracks["scope"]), ("clipSize", tracks["magazine"]), ("zoomValue", tracks["scope"]),
                    ("reach", tracks["scope"])):
         if len(r[key]) < n:
-            raise SystemExit("catalogue: %s has %d %s, its track has %d levels" % (r["name"], len(r[key]), key, n))
+            raise SystemExit("catalogue: %s has %d %s, its track has %d levels" % (name, len(r[key]), key, n))
+    skins = rifle["skins"]  # skin 0 is the model's own finish: owned from the start
+    for m in skins[1:]:
+        if m not in prices:
+            raise SystemExit("catalogue: no skinPrices entry for %s (a skin of %s)" % (m, name))
     return {
-        "Name": r["name"],
-        "Info": r.get("info", ""),
+        "Name": name,
+        "Info": "Reach level %d to unlock the %s" % (level, name) if level >= 1 else "",
         "PlayerObject": "#rifle%d" % i,
         "Damage": r["damage"], "_Range": r["range"], "Zoom": r["zoom"], "Magzine": r["magazine"],
         "Locked": not owned,
         "cashPrice": r.get("cashPrice", 0),
-        "_renderer": "#rifle%d>%s/MeshRenderer" % (i, r["skinPart"]),
-        "TextureImage": [PIC.swatch(s["material"]) for s in skins],
-        "Texture": [s["material"] for s in skins],
-        "TextureLocked": [not s.get("owned", False) for s in skins],
-        "TexturePrice": [s["price"] for s in skins],
+        "_renderer": "#rifle%d>Model/Furniture/MeshRenderer" % i,
+        "TextureImage": [PIC.swatch(m) for m in skins],
+        "Texture": list(skins),
+        "TextureLocked": [k > 0 for k in range(len(skins))],
+        "TexturePrice": [0] + [prices[m] for m in skins[1:]],
         "MagizeUpdation": 0, "BulletUpdation": 0, "ScopeUpdation": 0,
         "BulletCoins": r["bulletCoins"], "ScopeCoins": r["scopeCoins"], "MagzineCoins": r["magazineCoins"],
         "SliderZoomValue": r["zoomValue"],
@@ -591,18 +632,24 @@ def catalogue_entry(i, r, skins, bullet_skins, tracks):
 def build():
     with open(CATALOGUE) as fh:
         cat = json.load(fh)
-    tracks, skins, bullet_skins, rifles = cat["tracks"], cat["rifleSkins"], cat["bulletSkins"], cat["rifles"]
+    tracks, prices, bullet_skins, rifles = cat["tracks"], cat["skinPrices"], cat["bulletSkins"], cat["rifles"]
+    if len(rifles) != len(RIFLES):
+        raise SystemExit("catalogue: %d rifles, tools/gen_rifles.py has %d; entry i is rifle i there" %
+                         (len(rifles), len(RIFLES)))
+    skins = max(len(r["skins"]) for r in RIFLES)  # swatch slots of the skin panel
+    shows = [display(i, r) for i, r in enumerate(RIFLES)]
     if len(bullet_skins) < tracks["bullets"]:
         raise SystemExit("catalogue: every bullet level brings a bullet skin; %d skins for %d levels" %
                          (len(bullet_skins), tracks["bullets"]))
-    anchors_root, anchors = camera_anchors(len(rifles))
-    players = [catalogue_entry(i, r, skins, bullet_skins, tracks) for i, r in enumerate(rifles)]
+    anchors_root, anchors = camera_anchors(shows)
+    players = [catalogue_entry(i, RIFLES[i], r, prices, bullet_skins, tracks) for i, r in enumerate(rifles)]
     base = [{"damage": r["damage"], "zoom": r["zoom"], "range": r["range"], "magzine": r["magazine"],
              "CanvasScope": "#scopeInfo", "CanvasMag": "#magInfo",
-             "CanvasScopeText": "#scopeInfoText/Text", "CanvasMagText": "#magInfoText/Text", "Range": r["reach"]}
+             "CanvasScopeText": "#scopeInfoText/Text", "CanvasMagText": "#magInfoText/Text", "Range": r["reach"],
+             "BaseClipSize": r["baseClip"]}
             for r in rifles]
 
-    canvas_children = [top_bar(), rifle_card()] + browse_buttons() + upgrade_view(tracks, skins) + [
+    canvas_children = [top_bar(), rifle_card()] + browse_buttons() + upgrade_view(tracks, RIFLES[0]["skins"], skins) + [
         dialog("NotEnoughCoins", "notEnoughCoins", "NOT ENOUGH COINS", "Win missions and land head shots to earn more.",
                COIN),
         dialog("UnlockPrevious", "unlockPrevious", "RIFLE LOCKED", "Buy the rifle before this one first.", LOCK, GOLD),
@@ -642,8 +689,8 @@ def build():
         "MagzineButtonsPricetext": ids("magazinePrice", tracks["magazine"]),
         "ScrollView": "#scrollView", "Bullets": "#bulletPanel", "Scope": "#scopePanel", "Magzine": "#magazinePanel",
         "TextureSlider": "#skinPanel",
-        "TextureImage": ["#skin%d/Image" % i for i in range(len(skins))],
-        "PriceText": ["#skinPrice%d/Text" % i for i in range(len(skins))],
+        "TextureImage": ["#skin%d/Image" % i for i in range(skins)],
+        "PriceText": ["#skinPrice%d/Text" % i for i in range(skins)],
         "BuyButtonForTexture": "#buySkin",
         "intial_val": base,
         "MagzineMain": "#tabMagazine/Image", "BulletMain": "#tabBullets/Image", "ScopeMain": "#tabScope/Image",
@@ -664,7 +711,7 @@ def build():
                                                        "clearFlags": "Skybox"}},
                         {"type": "AudioListener"}]},
         anchors_root,
-    ] + studio(rifles, bullet_skins) + [
+    ] + studio(RIFLES, shows, bullet_skins) + [
         {"id": "music", "name": "Music", "components": [
             {"type": "AudioSource", "fields": {"clip": "synth:music", "loop": True, "playOnAwake": True, "volume": 0.3}}]},
         {"id": "shop", "name": "PlayerSelection", "components": [shop, {"type": "AnalyticsReporter"}]},

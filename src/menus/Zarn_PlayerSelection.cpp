@@ -199,10 +199,12 @@ bool Zarn_PlayerSelection::IsLocked(int i) const {
 }
 
 int Zarn_PlayerSelection::ClipSizeAt(int i, int level) {
-    if (i < 0 || i >= (int)Players.size() || level <= 0) return kBaseClipSize;
+    if (i < 0 || i >= (int)Players.size()) return kBaseClipSize;
+    const int base = i < (int)intial_val.size() && intial_val[i].BaseClipSize > 0 ? intial_val[i].BaseClipSize : kBaseClipSize;
+    if (level <= 0) return base;
     const std::vector<int>& sizes = Players[i].ClipSize;
     if (level <= (int)sizes.size()) return sizes[level - 1];
-    const int fallback = sizes.empty() ? kBaseClipSize : sizes.back();
+    const int fallback = sizes.empty() ? base : sizes.back();
     warnings_.Warn("Gun shop: rifle " + std::to_string(i) + " has no ClipSize for magazine level " + std::to_string(level) +
                    " (ClipSize holds " + std::to_string(sizes.size()) + "); using " + std::to_string(fallback));
     return fallback;

@@ -175,7 +175,8 @@ public:
 
     static void Reflect(Reflector<Zarn_PlayerSelection>& r);
 
-    /// Clip size of a rifle with no magazine upgrade: the mission's own starting value.
+    /// Clip size of a rifle with no magazine upgrade when its intial_val names none: the
+    /// mission's own starting value.
     static constexpr int kBaseClipSize = 1;
     /// Zoom limit of a rifle with no scope upgrade: the mission's own starting value.
     static constexpr float kBaseZoomValue = 19.0f;

@@ -17,5 +17,7 @@ void base_Vlaue_Upgrade::Reflect(Reflector<base_Vlaue_Upgrade>& r) {
         .field("CanvasMagText", &base_Vlaue_Upgrade::CanvasMagText)
         .field("Range", &base_Vlaue_Upgrade::Range)
         .min(0)
-        .unit("m");
+        .unit("m")
+        .field("BaseClipSize", &base_Vlaue_Upgrade::BaseClipSize)
+        .min(0);
 }

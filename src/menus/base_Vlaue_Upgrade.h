@@ -18,6 +18,7 @@ struct base_Vlaue_Upgrade {
     Ref<Text> CanvasScopeText;     ///< the scope label's text ("850 Meter")
     Ref<Text> CanvasMagText;       ///< the magazine label's text ("7 Clip Size")
     std::vector<int> Range;        ///< the scope's reach in meters per scope level, at level - 1
+    int BaseClipSize = 0;          ///< clip with no magazine upgrade (the model's own); 0: the mission's starting clip
 
     static void Reflect(Reflector<base_Vlaue_Upgrade>& r);
 };

@@ -251,7 +251,9 @@ TEST_F(GunShopTest, EveryUpgradeTrackBuysToItsLastStep) {
         // What the mission gets follows the levels owned.
         shop->PlayLevels();
         GameManager& gm = GameManager::Instance();
-        EXPECT_EQ(gm.ClipSize, t.name[0] == 'm' ? designer.ClipSize[steps - 1] : Zarn_PlayerSelection::kBaseClipSize);
+        const int ownClip = shop->intial_val[0].BaseClipSize;
+        ASSERT_GT(ownClip, Zarn_PlayerSelection::kBaseClipSize) << "the model's own magazine, not the mission's default";
+        EXPECT_EQ(gm.ClipSize, t.name[0] == 'm' ? designer.ClipSize[steps - 1] : ownClip);
         EXPECT_FLOAT_EQ(gm.ZoomValue, t.name[0] == 's' ? designer.SliderZoomValue[steps - 1] : Zarn_PlayerSelection::kBaseZoomValue);
     }
 }
@@ -347,8 +349,8 @@ TEST_F(GunShopTest, ALockedSkinPreviewComesOffWhenThePanelIsLeft) {
     shop->OnUpgradeButton();
     shop->OnTextureS();
     const auto worn = rifle._renderer->material();
-    shop->TextureApply(5);
-    ASSERT_EQ(rifle._renderer->material(), rifle.Texture[5]);
+    shop->TextureApply(3);
+    ASSERT_EQ(rifle._renderer->material(), rifle.Texture[3]);
     shop->OnBullets();
     EXPECT_EQ(rifle._renderer->material(), worn);
 }
@@ -408,7 +410,7 @@ TEST_F(GunShopTest, TheMissionGetsTheDisplayedRiflesValuesNeverEarlierOnes) {
         shop->PlayLevels();
         const PlayerAttributes& played = shop->Players[shop->current];
         EXPECT_EQ(gm.CurrentPlayer, shop->current);
-        EXPECT_EQ(gm.ClipSize, c.clipLevel ? played.ClipSize[c.clipLevel - 1] : Zarn_PlayerSelection::kBaseClipSize);
+        EXPECT_EQ(gm.ClipSize, c.clipLevel ? played.ClipSize[c.clipLevel - 1] : shop->intial_val[shop->current].BaseClipSize);
         EXPECT_FLOAT_EQ(gm.ZoomValue, c.zoomLevel ? played.SliderZoomValue[c.zoomLevel - 1] : Zarn_PlayerSelection::kBaseZoomValue);
         EXPECT_EQ(gm.BulletTextureNo, -1);
         EXPECT_EQ(gm.GunTextureNo, played.gunTextureEquipped);
