@@ -333,7 +333,7 @@ void Zarn_PlayerSelection::PlayLevels() {
         Debug::Log("Gun shop: " + rifle->Name + " is locked; it cannot go to the mission");
         return;
     }
-    if (async) return;  // already on the way
+    if (leaving_) return;  // already on the way
     GameManager& gm = GameManager::Instance();
     gm.CurrentPlayer = current;
     // Every value below is the displayed rifle's: the level chosen in the upgrade view, else
@@ -354,6 +354,7 @@ void Zarn_PlayerSelection::PlayLevels() {
         Debug::LogError("Gun shop: NextScene holds no known scene (" + std::to_string((int)NextScene) + "); staying here");
         return;
     }
+    leaving_ = true;
     StartSequence(LoadingSequenceRun(scene));
 }
 

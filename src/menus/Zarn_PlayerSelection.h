@@ -211,4 +211,5 @@ private:
     std::shared_ptr<const Material> plainBullets_;  // the bullet models' own look, before any skin
     TweenHandle cameraMove_;
     bool upgradeViewOpen_ = false;
+    bool leaving_ = false;  // the play button has started the way out
 };

@@ -407,6 +407,7 @@ TEST_F(GunShopTest, TheMissionGetsTheDisplayedRiflesValuesNeverEarlierOnes) {
         if (c.tapScope) shop->OnScopeClick(c.tapScope);
         shop->OnUpgradeButtonBack();
         if (c.browseAway) shop->Next();
+        shop->LoadingSequence = true;  // the loading screen waits for its ad before the load starts
         shop->PlayLevels();
         const PlayerAttributes& played = shop->Players[shop->current];
         EXPECT_EQ(gm.CurrentPlayer, shop->current);
@@ -415,6 +416,10 @@ TEST_F(GunShopTest, TheMissionGetsTheDisplayedRiflesValuesNeverEarlierOnes) {
         EXPECT_EQ(gm.BulletTextureNo, -1);
         EXPECT_EQ(gm.GunTextureNo, played.gunTextureEquipped);
         EXPECT_TRUE(Shown("Canvas/LoadingScreen"));
+        // A second press while the loading screen is up changes nothing.
+        gm.ClipSize = 99;
+        shop->PlayLevels();
+        EXPECT_EQ(gm.ClipSize, 99);
     }
 }
 
