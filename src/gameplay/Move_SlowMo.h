@@ -11,7 +11,9 @@
 
 class Animator;
 class AudioSource;
+class Handler;
 class MeshRenderer;
+struct RaycastHit;
 
 /// Component on the bullet template. The rifle sets pointtomove before the first update.
 class Move_SlowMo : public Behaviour {
@@ -33,7 +35,12 @@ public:
 
     void Start() override;
     void Update() override;
+    /// Rides the camera round the line of flight while it is still on the bullet.
+    void LateUpdate() override;
     void OnCollisionEnter(const Collision& collision) override;
+    /// A bullet taken away before any ending (the rifle's removal timer) still gives the
+    /// controls and the normal time back, and a camera left behind goes with it.
+    void OnDestroy() override;
 
     /// The phase sequences.
     Sequence PhaseSequence();
@@ -42,13 +49,47 @@ public:
 
     static void Reflect(Reflector<Move_SlowMo>& r);
 
+    /// How a shot ended; the first ending is kept.
+    enum class Ending {
+        None,             ///< still flying
+        Hit,              ///< the look-ahead ray struck something
+        CharacterContact, ///< the bullet touched a character's collider
+        Obstacle,         ///< the bullet touched something that is not a character
+        DistanceCovered,  ///< the bullet flew the whole aimed distance
+        Removed,          ///< destroyed from outside before any of the above
+    };
+
     /// True once the hit has been resolved.
     bool resolved() const { return !once; }
+    /// The first ending the shot took.
+    Ending ending() const { return ending_; }
+    /// True once the bullet has flown past Handler.firstDistance.
+    bool firstThresholdPassed() const { return !one; }
+    /// True once the bullet has flown past Handler.Second.
+    bool secondThresholdPassed() const { return !one && !two; }
+    /// Distance from the start point to the goal, taken at start.
+    float aimedDistance() const { return dis; }
 
 private:
+    Handler* handler();
+    void ReportMissingReferences();
+    void ResolveHit(const RaycastHit& hit);
+    void ResolveCharacterContact(const Collision& collision);
+    void CountKill(GameObject* part, bool hasBody, bool alive);
+    void HideBackSheel(size_t index);
+    void DetachCamera();
+    void HandCameraTo(Transform* target);
+    void EndShot(Ending how);
+
     bool one = true;
     bool two = false;
     bool once = true;
     Vector3 bulletDirection;
     float dis = 0;
+
+    Ending ending_ = Ending::None;
+    bool cameraHandedOver_ = false;   // the camera follows a struck body and outlives the bullet
+    Vector3 orbitOffset_;             // the camera's place on the bullet in the template
+    bool reportedNoHandler_ = false;
+    bool reportedBackSheels_ = false;
 };
