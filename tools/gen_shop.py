@@ -8,13 +8,14 @@ the scene:
     python3 tools/gen_shop.py           # rewrite the scene and the pictures
     python3 tools/gen_shop.py --check   # exit 1 when either is out of date (ctest: shop.generated)
 """
-import glob
 import json
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_menus import AVATARS, centered, image, node, rect, stretch  # noqa: E402  (the menus' UI vocabulary)
+from gen_menus import text as menu_text  # noqa: E402
 from gen_rifles import RIFLES  # noqa: E402  (the six rifles: names, models, skins; the mission's list)
 from pngio import png_bytes, read_png  # noqa: E402
 
@@ -23,9 +24,6 @@ CATALOGUE = os.path.join(ROOT, "content", "shop", "catalogue.json")
 OUT = os.path.join(ROOT, "content", "scenes", "PlayerSelection.json")
 SPRITES = os.path.join(ROOT, "content", "sprites", "shop")
 MATERIALS = os.path.join(ROOT, "content", "materials")
-# The avatars of the player's profile, by the number the preferences keep (the main menu's set).
-AVATARS = sorted(os.path.relpath(p, os.path.join(ROOT, "content"))
-                 for p in glob.glob(os.path.join(ROOT, "content", "menus", "avatars", "avatar_*.png")))
 COIN = "menus/icons/coin.png"
 LOCK = "menus/icons/lock.png"
 BACK = "menus/icons/back.png"
@@ -183,50 +181,17 @@ PIC = Pictures()
 
 # ---- UI building blocks ---------------------------------------------------------------
 
-def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
-    return {"type": "RectTransform", "fields": {"anchorMin": list(amin), "anchorMax": list(amax),
-                                                "pivot": list(pivot), "anchoredPosition": list(pos),
-                                                "sizeDelta": list(size)}}
-
-
 def at(anchor, pos, size, pivot=None):
     """A fixed-size element placed by one anchor point (pivot on that corner by default)."""
     return rect(anchor, anchor, pos, size, pivot if pivot is not None else anchor)
 
 
-def centered(pos, size):
-    return rect((0.5, 0.5), (0.5, 0.5), pos, size)
-
-
 def fill():
-    return rect((0, 0), (1, 1))
-
-
-def image(color, sprite=None, raycast=True, **extra):
-    f = {"color": color, "raycastTarget": raycast}
-    if sprite:
-        f["sprite"] = sprite
-    f.update(extra)
-    return {"type": "Image", "fields": f}
+    return stretch()
 
 
 def text(value, size, color=WHITE, align="MiddleCenter", wrap=False):
-    return {"type": "Text", "fields": {"text": value, "fontSize": size, "alignment": align, "color": color,
-                                       "raycastTarget": False, "horizontalOverflow": "Wrap" if wrap else "Overflow"}}
-
-
-def node(name, components, children=None, id=None, active=True, tag=None):
-    n = {"name": name}
-    if id:
-        n["id"] = id
-    if tag:
-        n["tag"] = tag
-    if not active:
-        n["active"] = False
-    n["components"] = components
-    if children:
-        n["children"] = children
-    return n
+    return menu_text(value, size, color, align, horizontalOverflow="Wrap" if wrap else "Overflow")
 
 
 def label(name, value, size, placement, color=WHITE, align="MiddleCenter", id=None):
