@@ -10,6 +10,10 @@
 //   ValueSequence<bool> Shot::Fly() { ...; co_return hit; }
 //   auto r = co_await WaitForAny(Fly(), Wait(lifetime));  // r.index: 0 hit first, 1 time ran out
 //
+// Inside a co_await, build nothing with braces or a lambda that owns something (a string, a
+// shared_ptr, a function): the compiler we build with destroys such a temporary twice. Name it
+// on the line before. WaitUntil refuses such a condition outright (see detail::TakeCondition).
+//
 // The scheduler's own bookkeeping (wake times, the running sequence) stays in the engine: the
 // awaiters below only call it. A sequence's innermost coroutine is always the one the scheduler
 // resumes next, so a wait of one frame has nothing to record at all.
