@@ -134,7 +134,12 @@ def hud():
     help_ = node("HelpButton", [rect((1, 1), (1, 1), (-148, -24), (104, 104), (1, 1)), image(GREY),
                                 {"type": "Button", "fields": {"onClick": [call("PauseGame"), show("helpScreen", True)]}}],
                  [node("Label", [rect((0, 0), (1, 1)), text("<b>?</b>", 48)])])
-    return node("HUD", [rect((0, 0), (1, 1))], [timer, instruction, reason, help_, pause])
+    # Desktop keys press the controls' buttons; they sit outside the group the handler hides, so a
+    # held breath key is still let go while a bullet-camera shot flies.
+    keys = {"type": "HudShortcuts", "fields": {
+        "Fire": "#fireButton/Button", "Reload": "#reloadButton/Button", "Scope": "#scopeButton/Button",
+        "Instruction": "#instructionButton/Button", "HoldBreath": "#holdBreathButton", "Zoom": "#zoomSlider/Slider"}}
+    return node("HUD", [rect((0, 0), (1, 1)), keys], [timer, instruction, reason, help_, pause])
 
 
 def scope_pictures():
@@ -225,7 +230,7 @@ def controls():
                     [node("Label", [rect((0, 0), (1, 1)), text("<b>\u2699</b>", 56)])])
     brief = node("InstructionButton", [rect((0, 1), (0, 1), (148, -24), (104, 104), (0, 1)), image(GREY),
                                        {"type": "Button", "fields": {"onClick": [call("OnInstructionClick", HANDLER)]}}],
-                 [node("Label", [rect((0, 0), (1, 1)), text("<b>i</b>", 54)])])
+                 [node("Label", [rect((0, 0), (1, 1)), text("<b>i</b>", 54)])], id="instructionButton")
     return node("Controls", [rect((0, 0), (1, 1))], [zoom_slider(), breath, reload, scope, fire, ammo, settings, brief],
                 id="controls")
 

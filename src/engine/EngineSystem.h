@@ -50,6 +50,9 @@ public:
     virtual void CheckSettings(const nlohmann::json& section, std::vector<std::string>& problems) const {}
     /// The active scene is about to be torn down.
     virtual void SceneUnloading() {}
+    /// A new run starts in the same process (tests): forget what the last one left held, such
+    /// as pressed keys and touches.
+    virtual void NewRun() {}
 };
 
 /// Registers a system; lower order runs first in every phase.

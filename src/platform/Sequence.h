@@ -10,6 +10,10 @@
 //   ValueSequence<bool> Shot::Fly() { ...; co_return hit; }
 //   auto r = co_await WaitForAny(Fly(), Wait(lifetime));  // r.index: 0 hit first, 1 time ran out
 //
+// Inside a co_await, build nothing with braces or a lambda that owns something (a string, a
+// shared_ptr, a function): the compiler we build with destroys such a temporary twice. Name it
+// on the line before. WaitUntil refuses such a condition outright (see detail::TakeCondition).
+//
 // The scheduler's own bookkeeping (wake times, the running sequence) stays in the engine: the
 // awaiters below only call it. A sequence's innermost coroutine is always the one the scheduler
 // resumes next, so a wait of one frame has nothing to record at all.
@@ -329,17 +333,50 @@ inline WaitAwaiter WaitRealtime(float seconds) { return WaitAwaiter{WaitClock::R
 inline NextFrameAwaiter NextFrame() { return {}; }
 /// Waits a number of frames.
 inline WaitAwaiter WaitFrames(int frames) { return WaitAwaiter{WaitClock::Frames, (double)frames}; }
+namespace detail {
+/// A condition written in the wait itself may own nothing that needs destroying.
+///
+/// The compiler we build with (GCC 12) destroys a brace-built temporary of a co_await
+/// expression twice: a lambda or aggregate made there is copied into the coroutine frame
+/// bit for bit, and both the copy and the original are destroyed. For a lambda that captures
+/// `this` or nothing that costs nothing; for one that captures a std::shared_ptr (the
+/// AsyncOperation of LoadSceneAsync), a string or a function it drops a reference it never
+/// took, and the object is freed while its owner still uses it (the scene switch that sets
+/// the operation done, for one). No awaiter can mend that from inside, so such a condition
+/// is refused here: name it before the wait and hand it over by name, or wait with WaitFor(op).
+/// A std::function passed on by value or std::move is no such temporary and is taken as it is.
+template <class F>
+constexpr bool kConditionMayBeTemporary = std::is_lvalue_reference_v<F> ||
+                                          std::is_trivially_destructible_v<std::remove_cvref_t<F>> ||
+                                          std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>;
+template <class F>
+std::function<bool()> TakeCondition(F&& cond) {
+    static_assert(kConditionMayBeTemporary<F>,
+                  "a wait condition that owns something (a captured shared_ptr, string or function) must "
+                  "not be written inside the co_await: name it first (auto done = [op] { return op->isDone(); }; "
+                  "co_await WaitUntil(done);) or use WaitFor(op)");
+    return std::function<bool()>(std::forward<F>(cond));
+}
+}  // namespace detail
+
 /// Waits until the condition holds (checked once a frame from the next frame on).
-inline ConditionAwaiter WaitUntil(std::function<bool()> cond) { return ConditionAwaiter{std::move(cond)}; }
+template <class F>
+ConditionAwaiter WaitUntil(F&& cond) {
+    return ConditionAwaiter{detail::TakeCondition(std::forward<F>(cond))};
+}
 /// Waits until the condition holds or timeout seconds of game time have passed; gives false on
 /// timeout. The condition is checked first, so one that holds on the last frame still counts.
 /// A negative timeout counts as none left: the condition gets its one check on the next frame.
-inline ConditionAwaiter WaitUntil(std::function<bool()> cond, float timeout) {
-    return ConditionAwaiter{std::move(cond), timeout < 0 ? 0.0 : (double)timeout, WaitClock::GameTime};
+template <class F>
+ConditionAwaiter WaitUntil(F&& cond, float timeout) {
+    return ConditionAwaiter{detail::TakeCondition(std::forward<F>(cond)), timeout < 0 ? 0.0 : (double)timeout,
+                            WaitClock::GameTime};
 }
 /// As WaitUntil with a timeout, counted in real time.
-inline ConditionAwaiter WaitUntilRealtime(std::function<bool()> cond, float timeout) {
-    return ConditionAwaiter{std::move(cond), timeout < 0 ? 0.0 : (double)timeout, WaitClock::RealTime};
+template <class F>
+ConditionAwaiter WaitUntilRealtime(F&& cond, float timeout) {
+    return ConditionAwaiter{detail::TakeCondition(std::forward<F>(cond)), timeout < 0 ? 0.0 : (double)timeout,
+                            WaitClock::RealTime};
 }
 /// Waits until an asynchronous operation (a background scene load) is done.
 ConditionAwaiter WaitFor(std::shared_ptr<AsyncOperation> op);

@@ -54,6 +54,9 @@ void EngineTest::SetUp() {
     } else {
         w.SetConfig(cfg);
     }
+    // Whatever an earlier test in this process left behind: a background load about to fire,
+    // a held key or finger, a quit request.
+    w.ResetRun();
     w.ResetTime();
     Random::InitState(1);
     InputEventQueue().clear();
@@ -68,6 +71,7 @@ void EngineTest::TearDown() {
     w.NotifySceneUnloading();
     w.DestroyAll();
     Scheduler::Get().Clear();
+    w.ResetRun();
     w.ResetTime();
     InputEventQueue().clear();
     Debug::SetStderr(true);

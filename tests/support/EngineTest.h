@@ -13,7 +13,8 @@
 
 class GameObject;
 
-/// Base fixture: every test starts with an empty world at time 0 with time scale 1.
+/// Base fixture: every test starts with an empty world at time 0 with time scale 1, no scene
+/// load pending, no key or pointer held and no quit requested, whatever ran before it.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;

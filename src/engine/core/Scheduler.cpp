@@ -167,7 +167,9 @@ void Scheduler::ReportStrayWaits() {
 }
 
 ConditionAwaiter WaitFor(std::shared_ptr<AsyncOperation> op) {
-    return WaitUntil([op] { return !op || op->isDone(); });
+    // Built here, outside any co_await, and handed over as a function (see WaitUntil).
+    std::function<bool()> done = [op] { return !op || op->isDone(); };
+    return WaitUntil(std::move(done));
 }
 
 // Handles pack a slot (low 20 bits) and its generation (high 12 bits, never 0).

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Loader.h"
 #include "engine/core/Scheduler.h"
 #include "platform/Debug.h"
@@ -484,6 +485,16 @@ void World::ResetTime() {
     Time::fixedDeltaTime_ = 0.02f;
     Time::frameCount_ = 0;
     fixedAccumulator_ = 0;
+}
+
+void World::ResetRun() {
+    scenePending_ = false;
+    pendingScene_.clear();
+    pendingOp_.reset();
+    asyncFramesLeft_ = 0;
+    EngineContext::Get().quitting = false;
+    EngineContext::Get().exitCode = 0;
+    for (auto& e : SystemRegistry()) e.system->NewRun();
 }
 
 // ---- scenes ----

@@ -50,6 +50,10 @@ public:
     void DestroyAll();
     /// Resets clocks and counters (tests, new runs).
     void ResetTime();
+    /// Forgets what a run leaves in the process besides its objects and clocks: a scene load
+    /// still pending (its operation is never done), a quit request, and what each system
+    /// holds for the run (pressed keys, touches). Tests call it between tests.
+    void ResetRun();
 
     /// Calls Startup on every system.
     void StartupSystems(const EngineConfig& cfg);

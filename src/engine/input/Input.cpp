@@ -261,6 +261,7 @@ class InputEngineSystem final : public EngineSystem {
 public:
     const char* systemName() const override { return "input"; }
     void Startup(const EngineConfig&) override { input::ResetState(); }
+    void NewRun() override { input::ResetState(); }
     void BeginFrame() override { input::ProcessFrame(); }
 };
 

@@ -182,7 +182,9 @@ public:
     const char* systemName() const override { return "ui"; }
     void Startup(const EngineConfig&) override { ResetEventSystem(); }
     void BeginFrame() override { ProcessUIFrame(); }
-    void SceneUnloading() override { ResetEventSystem(); }
+    // The record of the last press and release outlives the scene: a click that loads the next
+    // scene was still processed, and a scenario asks about it after the switch.
+    void SceneUnloading() override { ResetEventSystem(/*keepOutcomes=*/true); }
 };
 
 UIEngineSystem g_uiSystem;
@@ -228,12 +230,14 @@ void ProcessUIFrame() {
 
 const UIFrame& CurrentFrame() { return FreshFrame(); }
 
-void ResetEventSystem() {
+void ResetEventSystem(bool keepOutcomes) {
     auto& s = S();
     s.pointers.clear();
     s.selected = nullptr;
-    s.presses.clear();
-    s.releases.clear();
+    if (!keepOutcomes) {
+        s.presses.clear();
+        s.releases.clear();
+    }
     s.frameStale = true;
 }
 

@@ -26,8 +26,9 @@ const PointerOutcome& LastRelease(int pointerId);
 void ProcessUIFrame();
 /// The graphics and controls as of the latest walk in this frame (walks again when stale).
 const UIFrame& CurrentFrame();
-/// Forgets presses, selection and outcomes (scene unloads, tests).
-void ResetEventSystem();
+/// Forgets presses and selection (scene unloads, tests), and the outcomes of the last press and
+/// release unless keepOutcomes (a scene unload keeps them).
+void ResetEventSystem(bool keepOutcomes = false);
 /// Drops the selection when it is go, without side effects (an input field ending its edit).
 void ClearSelectionIf(const GameObject* go);
 
