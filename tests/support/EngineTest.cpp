@@ -60,9 +60,6 @@ void EngineTest::SetUp() {
     w.ResetTime();
     Random::InitState(1);
     InputEventQueue().clear();
-    // A test that ran the game to its end (a bot quits) leaves the next one a running game.
-    EngineContext::Get().quitting = false;
-    EngineContext::Get().exitCode = 0;
 }
 
 void EngineTest::TearDown() {

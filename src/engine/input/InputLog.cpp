@@ -186,6 +186,7 @@ bool ParseEvent(const json& row, LoggedEvent& out, std::string& why) {
 class InputLogSystem final : public EngineSystem {
 public:
     const char* systemName() const override { return "input log"; }
+    void NewRun() override { StopInputLog(); }
     void BeginFrame() override {
         State& s = S();
         if (s.replaying) PlayFrame(s);
