@@ -235,7 +235,12 @@ void World::Deactivate(GameObject* go) {
             StopRunning(b);
         }
     }
-    std::vector<Transform*> kids = go->transform_->children_;
+    // The children as they are now (a callback may reparent or destroy one), in storage lent
+    // per depth of the walk so that switching objects off allocates nothing once warm.
+    if (deactivateDepth_ >= spareChildren_.size()) spareChildren_.resize(deactivateDepth_ + 1);
+    std::vector<Transform*> kids = std::move(spareChildren_[deactivateDepth_]);
+    kids.assign(go->transform_->children_.begin(), go->transform_->children_.end());
+    ++deactivateDepth_;
     for (Transform* t : kids) {
         GameObject* c = t->gameObject();
         if (c->activeInHierarchy_) {
@@ -243,6 +248,8 @@ void World::Deactivate(GameObject* go) {
             Deactivate(c);
         }
     }
+    --deactivateDepth_;
+    spareChildren_[deactivateDepth_] = std::move(kids);
 }
 
 void World::OnActiveChanged(GameObject* go) {

@@ -113,6 +113,8 @@ private:
     std::vector<ObjectHandle> spareBatch_;
     std::vector<GameObject*> spareSubtree_;
     std::vector<Transform*> spareStack_;
+    std::vector<std::vector<Transform*>> spareChildren_;  // by depth of a deactivation walk
+    size_t deactivateDepth_ = 0;
     struct Delayed {
         double at;
         ObjectHandle h;

@@ -925,7 +925,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     promoted_.erase(std::remove(promoted_.begin(), promoted_.end(), b), promoted_.end());
     PhysicsAccess::Body(rb) = nullptr;
     // Its colliders carry on as static colliders (or join a body further up).
-    std::vector<PhysicsProxy*> children = b->children;
+    std::vector<PhysicsProxy*> children = std::move(spareProxies_);
+    children.swap(b->children);
     b->children.clear();
     for (PhysicsProxy* p : children) {
         p->body = nullptr;
@@ -949,6 +950,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
                 InsertStandalone(p);
             }
         }
+    children.clear();
+    spareProxies_ = std::move(children);
     b->body.reset();
     b->compound.reset();
     // The entity may still sit in movedList_ until the next step clears it.
