@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Audio.h"
 #include "platform/Debug.h"
 #include "platform/Particles.h"
 #include "town/Level10.h"
@@ -320,6 +321,37 @@ INSTANTIATE_TEST_SUITE_P(Fuse, BomberTest,
                          ::testing::Values(BomberCase{"Blast", 1.0f, false}, BomberCase{"SlowMotion", 0.5f, false},
                                            BomberCase{"ShotDuringFuse", 1.0f, true}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// ---- the effects the scripts create ----
+
+struct EffectCase {
+    const char* prefab;
+    double gone;  // seconds after which nothing of it is left
+};
+
+class EffectPrefabTest : public ScriptTest, public ::testing::WithParamInterface<EffectCase> {};
+
+TEST_P(EffectPrefabTest, TheEffectIsHeardAndClearsItselfAway) {
+    const EffectCase& c = GetParam();
+    Load(Point("at", {0, 1, 0}));
+    Prefab prefab = Prefab::Load(c.prefab);
+    ASSERT_TRUE(prefab);
+    const size_t before = Object::FindObjectsOfType<Transform>().size();
+    GameObject* effect = Object::Instantiate(prefab, {0, 1, 0}, Quaternion::identity());
+    ASSERT_NE(effect, nullptr);
+    Ref<GameObject> ref(effect);
+    Step(1);
+    ASSERT_NE(effect->GetComponent<AudioSource>(), nullptr);
+    EXPECT_TRUE(effect->GetComponent<AudioSource>()->isPlaying());
+    StepSeconds(c.gone);
+    EXPECT_FALSE(ref) << "the effect is not left behind";
+    EXPECT_EQ(Object::FindObjectsOfType<Transform>().size(), before);
+    EXPECT_EQ(logs.Count(LogLevel::Error), 0) << logs.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EffectPrefabTest,
+                         ::testing::Values(EffectCase{"explosion", 3.5}, EffectCase{"enemy_shot", 3.6}),
+                         [](const auto& info) { return std::string(info.param.prefab); });
 
 // ---- the boss ----
 
