@@ -1,4 +1,4 @@
-// The two parts of the escort mission: the gunman who follows the client, and the client himself.
+// Both sides of the escort mission: the gunman who follows the client, and the client himself.
 #pragma once
 #include "platform/Object.h"
 #include "platform/Physics.h"
