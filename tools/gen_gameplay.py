@@ -121,11 +121,6 @@ def hud():
     timer = node("Timer", [rect((0.5, 1), (0.5, 1), (0, -20), (220, 76), (0.5, 1)), image(BAND, False)],
                  [node("Timer_txt", [rect((0, 0), (1, 1)), text("<b>00:00</b>", 46)], id="timerText")],
                  id="timer", active=False)
-    # The orders sit in the left margin above the hold-breath button: clear of the round scope
-    # view, where the target is, and of the controls.
-    instruction = node("Instruction", [rect((0, 0), (0, 0), (24, 272), (246, 250), (0, 0)), image(BAND, False)],
-                       [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-28, -20)), text("", 26)],
-                             id="instructionText")])
     reason = label("ReasonText", "", 30, (0, 130), (900, 50), GOLD, id="reasonText")
     reason["components"][0] = rect((0.5, 1), (0.5, 1), (0, -110), (900, 50), (0.5, 1))
     pause = node("PauseButton", [rect((1, 1), (1, 1), (-24, -24), (104, 104), (1, 1)), image(GREY),
@@ -139,7 +134,7 @@ def hud():
     keys = {"type": "HudShortcuts", "fields": {
         "Fire": "#fireButton/Button", "Reload": "#reloadButton/Button", "Scope": "#scopeButton/Button",
         "Instruction": "#instructionButton/Button", "HoldBreath": "#holdBreathButton", "Zoom": "#zoomSlider/Slider"}}
-    return node("HUD", [rect((0, 0), (1, 1)), keys], [timer, instruction, reason, help_, pause])
+    return node("HUD", [rect((0, 0), (1, 1)), keys], [timer, reason, help_, pause])
 
 
 def scope_pictures():
@@ -206,6 +201,15 @@ def zoom_slider():
         id="zoomSlider", active=False)
 
 
+def orders_band():
+    """The orders sit in the left margin above the hold-breath button: clear of the round scope
+    view, where the target is, and of the controls. They belong to the controls' group, so the
+    bullet camera's flight shows the town alone."""
+    return node("Instruction", [rect((0, 0), (0, 0), (24, 272), (246, 250), (0, 0)), image(BAND, False)],
+                [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-28, -20)), text("", 26)],
+                      id="instructionText")])
+
+
 def controls():
     """The touch controls, for a right thumb on the rifle and a left thumb on the breath: fire big
     in the lower right with scope and reload above it, the zoom slider up the right edge, hold
@@ -231,7 +235,7 @@ def controls():
     brief = node("InstructionButton", [rect((0, 1), (0, 1), (148, -24), (104, 104), (0, 1)), image(GREY),
                                        {"type": "Button", "fields": {"onClick": [call("OnInstructionClick", HANDLER)]}}],
                  [node("Label", [rect((0, 0), (1, 1)), text("<b>i</b>", 54)])], id="instructionButton")
-    return node("Controls", [rect((0, 0), (1, 1))], [zoom_slider(), breath, reload, scope, fire, ammo, settings, brief],
+    return node("Controls", [rect((0, 0), (1, 1))], [orders_band(), zoom_slider(), breath, reload, scope, fire, ammo, settings, brief],
                 id="controls")
 
 

@@ -366,7 +366,7 @@ TEST_F(MissionScene, TouchControlsAreThumbSizedWhereTheThumbsAreAndBoundToEveryR
                             {"Controls/Ammo", 0},
                             {"HUD/PauseButton", 96},
                             {"HUD/HelpButton", 96},
-                            {"HUD/Instruction", 0}};
+                            {"Controls/Instruction", 0}};
     std::vector<Rect> rects;
     for (const Place& p : places) {
         GameObject* go = Ui(p.path);
@@ -402,7 +402,7 @@ TEST_F(MissionScene, TouchControlsAreThumbSizedWhereTheThumbsAreAndBoundToEveryR
     EXPECT_GE(zoomRect.x + zoomRect.width, 1280 - 40) << "the zoom slider runs up the right edge";
     EXPECT_GT(zoomRect.height, 2 * zoomRect.width);
     // The orders stay out of the round scope view (radius: half the screen height, at the centre).
-    const Rect orders = Ui("HUD/Instruction")->GetComponent<RectTransform>()->screenRect();
+    const Rect orders = Ui("Controls/Instruction")->GetComponent<RectTransform>()->screenRect();
     EXPECT_LT(orders.x + orders.width, 640 - 360) << "the orders would cover the scope view";
     // Only the controls catch presses: the pictures let a drag through to turn the view.
     for (const char* picture : {"ScopeReticle", "SmallCrosshair"}) {
