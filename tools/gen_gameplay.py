@@ -288,8 +288,8 @@ def panels():
     # The tutorial lies under every other panel: a mission may end while it is still open.
     out.append(dim_panel("Tutorial", "ftuePanel", (860, 560), [
         label("Title", "<b>YOUR FIRST MISSION</b>", 50, (0, 210), (800, 80), GOLD),
-        label("Body", "Drag to turn towards the red arrow. Tap SCOPE to look\nthrough the scope, slide the zoom on the right,\n"
-                      "hold your breath to steady the aim, then FIRE.\nYour orders are at the bottom; II pauses.",
+        label("Body", "Drag to turn towards the red arrow.\nTap SCOPE and slide the zoom on the right,\n"
+                      "hold your breath to steady the aim, then FIRE.\nYour orders are on the left; II pauses.",
               32, (0, 30), (800, 240), SOFT),
         button("Ok", "GOT IT", (0, -200), [show("ftuePanel", False)], GREEN, (360, 96)),
     ]))
