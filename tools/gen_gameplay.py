@@ -284,7 +284,7 @@ def options_rows(x, top, step):
     rows = []
     for r, (caption, method, _, words) in enumerate(ROWS):
         width = 310 // len(words)
-        kids = [label("Caption", caption, 28, (-155, 0), (230, 56), SOFT, "MiddleLeft")]
+        kids = [label("Caption", caption, 26, (-155, 0), (230, 56), SOFT, "MiddleLeft")]
         for c, word in enumerate(words):
             f = {"colors": PAIR_TINTS, "onClick": [call(method, OPTIONS, c)], "interactable": c != 0}
             kids.append(node("Choice%d" % c, [centered((-40 + width * c + width // 2, 0), (width - 10, 64)),

@@ -248,7 +248,7 @@ MATERIALS = {
     "marker_shaft": {"color": "#ff7300", "unlit": True},
     # The same arrow for players who tell red from green poorly: blue over yellow, a pair that
     # stays apart for every common colour-vision type and stands out from brick and foliage.
-    "marker_safe": {"color": "#1f5fff", "unlit": True},
+    "marker_safe": {"color": "#1446f0", "unlit": True},
     "marker_shaft_safe": {"color": "#ffd21a", "unlit": True},
 }
 
