@@ -11,6 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_rifles import RIFLES, VANTAGE  # noqa: E402  (the rigs this scene places, one per rifle index)
+from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the main menu)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "content", "levels")
@@ -125,10 +126,10 @@ def hud():
     reason["components"][0] = rect((0.5, 1), (0.5, 1), (0, -110), (900, 50), (0.5, 1))
     pause = node("PauseButton", [rect((1, 1), (1, 1), (-24, -24), (104, 104), (1, 1)), image(GREY),
                                  {"type": "Button", "fields": {"onClick": [call("PauseGame"), show("pauseMenu", True)]}}],
-                 [node("Label", [rect((0, 0), (1, 1)), text("<b>II</b>", 44)])])
+                 [node("Label", [rect((0, 0), (1, 1)), text("<b>II</b>", 44)])], id="pauseButton")
     help_ = node("HelpButton", [rect((1, 1), (1, 1), (-148, -24), (104, 104), (1, 1)), image(GREY),
                                 {"type": "Button", "fields": {"onClick": [call("PauseGame"), show("helpScreen", True)]}}],
-                 [node("Label", [rect((0, 0), (1, 1)), text("<b>?</b>", 48)])])
+                 [node("Label", [rect((0, 0), (1, 1)), text("<b>?</b>", 48)])], id="helpButton")
     # Desktop keys press the controls' buttons; they sit outside the group the handler hides, so a
     # held breath key is still let go while a bullet-camera shot flies.
     keys = {"type": "HudShortcuts", "fields": {
@@ -207,7 +208,26 @@ def orders_band():
     bullet camera's flight shows the town alone."""
     return node("Instruction", [rect((0, 0), (0, 0), (24, 272), (246, 250), (0, 0)), image(BAND, False)],
                 [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-28, -20)), text("", 26)],
-                      id="instructionText")])
+                      id="instructionText")], id="instructionBox")
+
+
+def breath_look():
+    """The hold-breath button says how it works and lights while the breath is held."""
+    return {"type": "BreathButtonLook", "fields": {
+        "Face": "#holdBreathButton/Image", "HeldColor": [0.95, 0.7, 0.25, 0.9], "Caption": "#holdBreathButton>Label/Text",
+        "HoldCaption": "<b>HOLD\nBREATH</b>", "ToggleCaption": "<b>TAP TO\nHOLD</b>",
+        "LatchedCaption": "<b>TAP TO\nBREATHE</b>"}}
+
+
+# The controls that change sides in the left-handed layout: every corner and edge control.
+MIRRORED = ["zoomSlider", "holdBreathButton", "reloadButton", "scopeButton", "fireButton", "ammoPanel",
+            "settingsButton", "instructionButton", "instructionBox", "helpButton", "pauseButton"]
+
+
+def canvas_options():
+    """The canvas's share of the player's options: the left-handed layout and the text size."""
+    return [{"type": "MirrorLayout", "fields": {"Targets": ["#%s/RectTransform" % i for i in MIRRORED]}},
+            {"type": "TextScaler"}]
 
 
 def controls():
@@ -224,14 +244,15 @@ def controls():
     breath = round_button("HoldBreathButton", "holdBreathButton", (150, 150), 180, BREATH_BLUE,
                           "<b>HOLD\nBREATH</b>", 26, None, None, [
                               {"type": "PointerDownHandler", "fields": {"onPointerDown": rig_calls("OnHoldBreath")}},
-                              {"type": "PointerUpHandler", "fields": {"onPointerUp": rig_calls("OnHoldBreathRelease")}}],
+                              {"type": "PointerUpHandler", "fields": {"onPointerUp": rig_calls("OnHoldBreathRelease")}},
+                              breath_look()],
                           active=False)
     ammo = node("Ammo", [rect((1, 0), (1, 0), (-350, 185), (170, 60)), image(BAND, False)],
                 [node("Count", [rect((0, 0), (1, 1), (6, 0), (-12, 0)), text("", 32, WHITE, "MiddleCenter")],
-                      id="ammo")])
+                      id="ammo")], id="ammoPanel")
     settings = node("SettingsButton", [rect((0, 1), (0, 1), (24, -24), (104, 104), (0, 1)), image(GREY),
                                        {"type": "Button", "fields": {"onClick": [call("OnSettingButton", HANDLER)]}}],
-                    [node("Label", [rect((0, 0), (1, 1)), text("<b>\u2699</b>", 56)])])
+                    [node("Label", [rect((0, 0), (1, 1)), text("<b>\u2699</b>", 56)])], id="settingsButton")
     brief = node("InstructionButton", [rect((0, 1), (0, 1), (148, -24), (104, 104), (0, 1)), image(GREY),
                                        {"type": "Button", "fields": {"onClick": [call("OnInstructionClick", HANDLER)]}}],
                  [node("Label", [rect((0, 0), (1, 1)), text("<b>i</b>", 54)])], id="instructionButton")
@@ -239,39 +260,67 @@ def controls():
                 id="controls")
 
 
-def pair_row(caption, y, on_id, off_id, on_method, off_method):
+def pair_row(caption, y, on_id, off_id, on_method, off_method, x=0):
     pair = {"type": "Button", "fields": {"colors": PAIR_TINTS}}
 
-    def choice(name, id, word, x, method, interactable):
+    def choice(name, id, word, cx, method, interactable):
         f = dict(pair["fields"], onClick=[call(method, HANDLER)], interactable=interactable)
-        return node(name, [centered((x, y), (170, 96)), image([1, 1, 1, 1]), {"type": "Button", "fields": f}],
-                    [node("Label", [rect((0, 0), (1, 1)), text("<b>" + word + "</b>", 32, [0.08, 0.09, 0.12, 1])])],
+        return node(name, [centered((x + cx, y), (150, 88)), image([1, 1, 1, 1]), {"type": "Button", "fields": f}],
+                    [node("Label", [rect((0, 0), (1, 1)), text("<b>" + word + "</b>", 30, [0.08, 0.09, 0.12, 1])])],
                     id=id)
     # In force when the scene starts: music and sound on.
-    return [label(caption.replace(" ", "") + "Caption", caption, 34, (-230, y), (240, 60), SOFT, "MiddleLeft"),
-            choice(caption.replace(" ", "") + "On", on_id, "ON", 60, on_method, False),
-            choice(caption.replace(" ", "") + "Off", off_id, "OFF", 250, off_method, True)]
+    return [label(caption.replace(" ", "") + "Caption", caption, 34, (x - 170, y), (220, 60), SOFT, "MiddleLeft"),
+            choice(caption.replace(" ", "") + "On", on_id, "ON", 30, on_method, False),
+            choice(caption.replace(" ", "") + "Off", off_id, "OFF", 195, off_method, True)]
+
+
+OPTIONS = "#options/OptionsPanel"
+
+
+def option_id(row, choice):
+    return "option%d_%d" % (row, choice)
+
+
+def options_rows(x, top, step):
+    """The player's options (tools/option_rows.py), a row each in the panel's paired look: the
+    caption on the left, the choices beside it; the first choice is in force when the scene
+    starts (the OptionsPanel lights the ones in force when the panel opens)."""
+    rows = []
+    for r, (caption, method, _, words) in enumerate(ROWS):
+        width = 310 // len(words)
+        kids = [label("Caption", caption, 26, (-155, 0), (230, 56), SOFT, "MiddleLeft")]
+        for c, word in enumerate(words):
+            f = {"colors": PAIR_TINTS, "onClick": [call(method, OPTIONS, c)], "interactable": c != 0}
+            kids.append(node("Choice%d" % c, [centered((-40 + width * c + width // 2, 0), (width - 10, 64)),
+                                              image([1, 1, 1, 1]), {"type": "Button", "fields": f}],
+                             [node("Label", [rect((0, 0), (1, 1)), text("<b>" + word + "</b>", 24, [0.08, 0.09, 0.12, 1])])],
+                             id=option_id(r, c)))
+        rows.append(node(caption.title().replace(" ", ""), [centered((x, top - r * step), (540, 64))], kids))
+    return node("Options", [rect((0, 0), (1, 1)), {"type": "OptionsPanel", "fields": panel_fields(option_id)}],
+                rows, id="options")
 
 
 def settings_panel():
     fill = node("Fill", [rect((0, 0), (1, 1)), image(GOLD_RGBA, False)], id="sensitivityFill")
     handle = node("Handle", [rect((0, 0), (0, 1), (0, 0), (64, 20)), image([1, 1, 1, 1], sprite="builtin:circle")],
                   id="sensitivityHandle")
+    left = -300
     slider = node("Sensitivity_Val", [
-        centered((110, -95), (440, 44)), image([0.2, 0.22, 0.26, 1]),
+        centered((left + 110, -105), (300, 44)), image([0.2, 0.22, 0.26, 1]),
         {"type": "Slider", "fields": {"minValue": 0.5, "maxValue": 10, "value": 2.5,
                                       "fillRect": "#sensitivityFill/RectTransform",
                                       "handleRect": "#sensitivityHandle/RectTransform",
                                       "onValueChanged": [call("OnSliderChangeVal", HANDLER)]}}],
         [node("Fill Area", [rect((0, 0), (1, 1), (0, 0), (-8, -12))], [fill]),
          node("Handle Slide Area", [rect((0, 0), (1, 1), (0, 0), (-48, 0))], [handle])], id="sensitivity")
-    return dim_panel("SettingsPanel", "settingsPanel", (820, 560), [
-        label("Title", "<b>SETTINGS</b>", 52, (0, 215), (700, 80), GOLD)] +
-        pair_row("Music", 125, "musicOn", "musicOff", "OnMusicOn", "OnMusicOff") +
-        pair_row("Sound", 15, "soundOn", "soundOff", "OnsoundOn", "OnSoundOff") + [
-        label("SensitivityCaption", "Look speed", 34, (-230, -95), (240, 60), SOFT, "MiddleLeft"),
+    return dim_panel("SettingsPanel", "settingsPanel", (1220, 600), [
+        label("Title", "<b>SETTINGS</b>", 52, (0, 245), (700, 80), GOLD)] +
+        pair_row("Music", 115, "musicOn", "musicOff", "OnMusicOn", "OnMusicOff", left) +
+        pair_row("Sound", 5, "soundOn", "soundOff", "OnsoundOn", "OnSoundOff", left) + [
+        label("SensitivityCaption", "Look speed", 34, (left - 170, -105), (220, 60), SOFT, "MiddleLeft"),
         slider,
-        button("Close", "CLOSE", (0, -205), [call("OnColse", HANDLER)], GREEN, (360, 96)),
+        options_rows(300, 140, 80),
+        button("Close", "CLOSE", (left, -215), [call("OnColse", HANDLER)], GREEN, (360, 96)),
     ])
 
 
@@ -500,7 +549,7 @@ def build():
         {"name": "Levels", "children": roots},
         {"name": "Canvas", "components": [
             {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1}},
-            {"type": "RectTransform"}],
+            {"type": "RectTransform"}] + canvas_options(),
          "children": scope_pictures() + [hud(), controls(), settings_panel(), instruction_panel()] + panels()},
     ]
     return {"name": "GamePlay", "include": "town_daylight", "objects": objects}

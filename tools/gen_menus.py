@@ -11,6 +11,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the mission)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENES = os.path.join(ROOT, "content", "scenes")
 LEVELS = os.path.join(ROOT, "content", "levels")
@@ -176,9 +179,10 @@ def avatar_badge(name, pos, size, image_id, anchor=(0.5, 0.5)):
 
 
 def canvas(children, match=0.5):
+    """A screen's canvas; its texts follow the player's text size step."""
     return {"name": "Canvas", "components": [
         {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": match}},
-        {"type": "RectTransform"}], "children": children}
+        {"type": "RectTransform"}, {"type": "TextScaler"}], "children": children}
 
 
 def town_camera(position, rotation, orbit):
@@ -235,15 +239,38 @@ def main_menu():
 GOLD_BTN = [0.93, 0.7, 0.2, 1]
 
 
-def on_off(name, y, on_id, off_id, on_method, off_method):
+def on_off(name, y, on_id, off_id, on_method, off_method, x=0):
     """Designed for the setting's default, on: its ON button cannot be pressed."""
     return [
-        label(name + "Caption", name.upper(), 30, (-200, y), (220, 60), SOFT, "MiddleLeft"),
-        button(on_id, "ON", (60, y), [call(on_method)], GREEN, "button_small", (150, 70), 28, colors=TOGGLE,
+        label(name + "Caption", name.upper(), 30, (x - 200, y), (220, 60), SOFT, "MiddleLeft"),
+        button(on_id, "ON", (x + 60, y), [call(on_method)], GREEN, "button_small", (150, 70), 28, colors=TOGGLE,
                id=on_id[0].lower() + on_id[1:], interactable=False),
-        button(off_id, "OFF", (230, y), [call(off_method)], RED, "button_small", (150, 70), 28, colors=TOGGLE,
+        button(off_id, "OFF", (x + 230, y), [call(off_method)], RED, "button_small", (150, 70), 28, colors=TOGGLE,
                id=off_id[0].lower() + off_id[1:]),
     ]
+
+
+OPTIONS = "#menuOptions/OptionsPanel"
+
+
+def option_id(row, choice):
+    return "menuOption%d_%d" % (row, choice)
+
+
+def options_rows(x, top, step):
+    """The player's options (tools/option_rows.py), a row each in the look of the on/off pairs:
+    designed for the first choice, which cannot be pressed until another is chosen."""
+    rows = []
+    for r, (caption, method, _, words) in enumerate(ROWS):
+        width = 310 // len(words)
+        kids = [label("Caption", caption, 26, (-155, 0), (230, 56), SOFT, "MiddleLeft")]
+        for c, word in enumerate(words):
+            kids.append(button("Choice%d" % c, word, (-40 + width * c + width // 2, 0), [call(method, OPTIONS, c)],
+                               BLUE, "button_small", (width - 10, 62), 24, colors=TOGGLE, id=option_id(r, c),
+                               interactable=c != 0))
+        rows.append(node(caption.title().replace(" ", ""), [centered((x, top - r * step), (540, 62))], kids))
+    return node("Options", [stretch(), {"type": "OptionsPanel", "fields": panel_fields(option_id)}], rows,
+                id="menuOptions")
 
 
 def slider(name, id, pos, size, lo, hi, value, calls):
@@ -261,17 +288,21 @@ def slider(name, id, pos, size, lo, hi, value, calls):
 
 
 def settings_panel():
-    rows = [shadowed("Title", "<b>SETTINGS</b>", 48, (0, 205), (600, 70))]
-    rows += on_off("Music", 110, "MusicOn", "MusicOff", "OnMusicOn", "OnMusicOff")
-    rows += on_off("Sound", 20, "SoundOn", "SoundOff", "OnsoundOn", "OnSoundOff")
-    rows.append(label("SensitivityCaption", "AIM SPEED", 30, (-200, -70), (220, 60), SOFT, "MiddleLeft"))
-    rows.append(slider("Sensitivity_Val", "sensitivity", (145, -70), (320, 30), 0.5, 5.0, 2.5,
+    """Sound and aim on the left, the player's options on the right."""
+    left = -290
+    rows = [shadowed("Title", "<b>SETTINGS</b>", 48, (0, 235), (600, 70))]
+    rows += on_off("Music", 140, "MusicOn", "MusicOff", "OnMusicOn", "OnMusicOff", left)
+    rows += on_off("Sound", 55, "SoundOn", "SoundOff", "OnsoundOn", "OnSoundOff", left)
+    rows.append(label("SensitivityCaption", "AIM SPEED", 30, (left - 200, -30), (220, 60), SOFT, "MiddleLeft"))
+    rows.append(slider("Sensitivity_Val", "sensitivity", (left + 145, -30), (320, 30), 0.5, 5.0, 2.5,
                        [call("OnSliderChangeVal")]))
-    rows.append(button("ResetBtn", "RESET PROGRESS", (-130, -175), [show("resetConfirm", True)], RED, "button",
+    rows.append(options_rows(300, 150, 78))
+    rows.append(button("ResetBtn", "RESET PROGRESS", (left - 115, -175), [show("resetConfirm", True)], RED, "button",
                        (300, 80), 26))
-    rows.append(button("Done", "DONE", (170, -175), [show("settings", False)], GREEN, "button", (220, 80), 30))
-    rows.append(close_button("settings", (325, 215)))
-    return dim_panel("Settings", "settings", (720, 500), rows, sprite="card")
+    rows.append(button("Done", "DONE", (left + 155, -175), [show("settings", False)], GREEN, "button", (200, 80), 30))
+    rows.append(close_button("settings", (545, 240)))
+    # Raised clear of the banner ad along the bottom edge.
+    return dim_panel("Settings", "settings", (1160, 560), rows, card_pos=(0, 55), sprite="card")
 
 
 def help_panel():

@@ -682,7 +682,7 @@ def build():
         {"id": "shop", "name": "PlayerSelection", "components": [shop, {"type": "AnalyticsReporter"}]},
         {"name": "Canvas", "components": [
             {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 1}},
-            {"type": "RectTransform"}],
+            {"type": "RectTransform"}, {"type": "TextScaler"}],  # texts follow the player's text size
          "children": canvas_children},
     ]
     settings = {"render": {"skyTop": "#070b12", "skyHorizon": "#1a2636", "skyGround": "#07090d",

@@ -246,6 +246,10 @@ MATERIALS = {
     # would wash it out to pink through the tone curve.
     "marker": {"color": "#f01e0a", "unlit": True},
     "marker_shaft": {"color": "#ff7300", "unlit": True},
+    # The same arrow for players who tell red from green poorly: blue over yellow, a pair that
+    # stays apart for every common colour-vision type and stands out from brick and foliage.
+    "marker_safe": {"color": "#1446f0", "unlit": True},
+    "marker_shaft_safe": {"color": "#ffd21a", "unlit": True},
 }
 
 
@@ -1111,12 +1115,14 @@ def arrow_marker():
     """The target's marker: a fat downward arrow hovering well over the head, unlit so it reads as
     a flat game icon at any light; big enough to pick out from the tower in the wide view and
     still clear of the head in the scope. It bobs gently; no collider, so shots pass through."""
-    head = obj("Arrow_Head", rot=(180, 0, 0), scale=(1.0, 0.8, 1.0), layer=CHARACTER_LAYER,
+    head = obj("Arrow_Head", rot=(180, 0, 0), scale=(1.0, 0.8, 1.0), layer=CHARACTER_LAYER, oid="arrowHead",
                components=[renderer("cone", mat("marker"), shadows=False)])
-    shaft = obj("Arrow_Shaft", pos=(0, 0.75, 0), scale=(0.4, 0.4, 0.4), layer=CHARACTER_LAYER,
+    shaft = obj("Arrow_Shaft", pos=(0, 0.75, 0), scale=(0.4, 0.4, 0.4), layer=CHARACTER_LAYER, oid="arrowShaft",
                 components=[renderer("cylinder", mat("marker_shaft"), shadows=False)])
+    palette = comp("MarkerPalette", Renderers=["#arrowHead/MeshRenderer", "#arrowShaft/MeshRenderer"],
+                   SafeMaterials=[mat("marker_safe"), mat("marker_shaft_safe")])
     return obj("Arrow", pos=(0, 2.85, 0), layer=CHARACTER_LAYER, children=[head, shaft],
-               components=[comp("Spinner", degreesPerSecond=vec(0, 0, 0), bobHeight=0.15, bobPeriod=1.6)])
+               components=[comp("Spinner", degreesPerSecond=vec(0, 0, 0), bobHeight=0.15, bobPeriod=1.6), palette])
 
 
 def character_behaviours(target):

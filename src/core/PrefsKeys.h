@@ -17,4 +17,17 @@ inline constexpr const char* ShownTutorial = "ShownTutorial";
 inline constexpr const char* IsFirsttime = "IsFirsttime";
 /// int: the player left the level selection by its back button.
 inline constexpr const char* SHOW_GARAGE = "SHOW_GARAGE";
+
+// The player's options (core/PlayerOptions.h). Kept short enough to need no allocation when
+// read every frame.
+/// int: 1 when a tap on hold-breath holds the breath until the next tap, 0 while pressed only.
+inline constexpr const char* BreathToggle = "BreathToggle";
+/// int: 1 mirrors the mission controls for a left thumb on the rifle.
+inline constexpr const char* LeftHanded = "LeftHanded";
+/// int: 1 for no camera bob, a gentler recoil kick and shorter slow motion.
+inline constexpr const char* ReducedMotion = "ReducedMotion";
+/// int: the text size step, 0 (as designed) to PlayerOptions::kTextSizeSteps - 1.
+inline constexpr const char* TextSize = "TextSize";
+/// int: 1 draws target markers in the blue and yellow high-contrast look.
+inline constexpr const char* SafeMarkers = "SafeMarkers";
 }  // namespace PrefsKeys

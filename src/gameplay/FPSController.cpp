@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/PlayerOptions.h"
 #include "platform/Debug.h"
 #include "platform/Input.h"
 #include "platform/Physics.h"
@@ -65,9 +66,12 @@ void FPSController::Aim(Vector2 look) {
 
 void FPSController::Holdbreath(float val) { breathHolderValtarget = val; }
 
-void FPSController::Stun(float val) { stunY = val; }
+// Reduced camera motion keeps the kick of a shot but gentler.
+void FPSController::Stun(float val) { stunY = val * PlayerOptions::Load().RecoilShare(); }
 
-void FPSController::CameraForceRotation(Vector3 axis) { localCameraRotationOffset = axis; }
+void FPSController::CameraForceRotation(Vector3 axis) {
+    localCameraRotationOffset = axis * PlayerOptions::Load().RecoilShare();
+}
 
 void FPSController::HideGun(bool visible) {
     if (GunView) GunView->SetEnabled(visible);
@@ -175,9 +179,12 @@ void FPSController::FixedUpdate() {
     localCameraRotationOffset = Vector3::Lerp(localCameraRotationOffset, Vector3::zero(), share);
     if (!FPSCamera) return;
 
+    // Reduced camera motion holds the bob still where it starts, so the view keeps its height.
     const float T = Time::fixedTime();
+    const float sway = PlayerOptions::Load().BobShare();
     Transform* cam = FPSCamera->transform();
-    const Vector3 bob{amp * std::sin(rate * T * 5) * 0.2f, amp * std::cos(rate * T * 10) * 0.3f, 0};
+    const Vector3 bob{amp * std::sin(rate * T * 5) * 0.2f * sway,
+                      amp * 0.3f * (1 + sway * (std::cos(rate * T * 10) - 1)), 0};
     cam->SetLocalPosition(Vector3::Lerp(cam->localPosition(), localCameraPositionTemp + bob, share));
     const Quaternion rest = Quaternion::Euler(localCameraRotationTemp.eulerAngles() + localCameraRotationOffset);
     cam->SetLocalRotation(Quaternion::Slerp(cam->localRotation(), rest, share));

@@ -105,6 +105,8 @@ public:
     Vector2 sway() const { return {noisedeltaX, noisedeltaY}; }
     float recoil() const { return stunY; }
     float breath() const { return breathHolderVal; }
+    /// True while the breath is held (the target the smoothed breath moves to is 0).
+    bool breathHeld() const { return breathHolderValtarget < 0.5f; }
     Vector3 rollKick() const { return localCameraRotationOffset; }
     float boost() const { return boost_; }
     /// The move input handed to the motor (world space, length at most 1).

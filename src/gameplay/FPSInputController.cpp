@@ -1,5 +1,6 @@
 #include "gameplay/FPSInputController.h"
 
+#include "core/PlayerOptions.h"
 #include "gameplay/FPSController.h"
 #include "gameplay/GunHanddle.h"
 #include "gameplay/Handler.h"
@@ -43,11 +44,16 @@ void FPSInputController::Start() { Application::SetTargetFrameRate(60); }
 
 void FPSInputController::Update() {
     if (FPSmotor) FPSmotor->Aim({Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y")});
+    // A breath held by a tap goes with its button: leaving the scope or a bullet-camera shot
+    // breathes again, as lifting the finger does in the hold mode.
+    if (breathLatched_)
+        if (const Handler* h = Handler::Instance; h && h->HoldBreath && !h->HoldBreath->activeInHierarchy()) LetBreathGo();
 }
 
 void FPSInputController::OnDisable() {
     // Sequences end with the rig: a lock running now would leave the shared HUD buttons locked.
     if (locked_) UnlockButtons();
+    if (breathLatched_) LetBreathGo();
 }
 
 // ---- buttons ------------------------------------------------------------------------------
@@ -71,13 +77,26 @@ void FPSInputController::OnZoom() {
     if (Source && zoomclip) Source->PlayOneShot(zoomclip);
 }
 
+// Held while pressed, or, with the toggle option, from one tap to the next.
 void FPSInputController::OnHoldBreath() {
     if (!isActiveAndEnabled()) return;
+    if (PlayerOptions::Load().breathToggle) {
+        breathLatched_ = !breathLatched_;
+        if (FPSmotor) FPSmotor->Holdbreath(breathLatched_ ? 0.0f : 1.0f);
+        return;
+    }
     if (FPSmotor) FPSmotor->Holdbreath(0);
 }
 
 void FPSInputController::OnHoldBreathRelease() {
     if (!isActiveAndEnabled()) return;
+    if (PlayerOptions::Load().breathToggle) return;  // the next tap lets go
+    breathLatched_ = false;
+    if (FPSmotor) FPSmotor->Holdbreath(1);
+}
+
+void FPSInputController::LetBreathGo() {
+    breathLatched_ = false;
     if (FPSmotor) FPSmotor->Holdbreath(1);
 }
 

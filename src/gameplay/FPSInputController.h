@@ -45,7 +45,8 @@ public:
     Sequence StartReload();
     /// The scope button: toggles the scope and plays the scope sound.
     void OnZoom();
-    /// Hold-breath button pressed / released.
+    /// Hold-breath button pressed / released. With the toggle option a press holds the breath
+    /// or lets it go, and a release does nothing.
     void OnHoldBreath();
     void OnHoldBreathRelease();
     /// Change handler of the zoom slider (the rifle reads the slider itself).
@@ -65,6 +66,8 @@ private:
 public:
     /// True while the button lock runs.
     bool buttonsLocked() const { return locked_; }
+    /// True while a tap (toggle option) holds the breath.
+    bool breathLatched() const { return breathLatched_; }
 
 private:
     void LockButtons();
@@ -74,4 +77,7 @@ private:
     void UnlockButtons();
     bool locked_ = false;
     bool interactableBeforeLock_[3] = {true, true, true};
+    // Breathes again and forgets a tap's hold.
+    void LetBreathGo();
+    bool breathLatched_ = false;
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/PlayerOptions.h"
 #include "gameplay/Handler.h"
 #include "gameplay/Wanderer.h"
 #include "platform/Animation.h"
@@ -31,6 +32,9 @@ constexpr float kUnitsPerStep = 500;   // steptocover x this = units per second 
 constexpr float kLookAhead = 1;        // length of the hit ray, units
 constexpr float kHitImpulse = 2;       // push of a struck body part, N·s
 constexpr float kContactForce = 50;    // push of a body part the bullet touched, N
+
+// One step of the ladder, as the player's options want it (shorter with reduced motion).
+void SlowTime(float designed) { Time::SetTimeScale(PlayerOptions::Load().SlowMotionScale(designed)); }
 
 // Gives the kill signal: switches the character's state machine off. True when the character
 // was alive until now (one without a state machine cannot be told dead and counts as alive).
@@ -116,7 +120,7 @@ void Move_SlowMo::Start() {
 
 Sequence Move_SlowMo::PhaseSequence() {
     if (_Camera) _Camera->SetActive(true);
-    Time::SetTimeScale(kScaleCameraShown);
+    SlowTime(kScaleCameraShown);
     if (Anim) Anim->SetBool("First", true);
     co_await Wait(0.2f);
 
@@ -124,7 +128,7 @@ Sequence Move_SlowMo::PhaseSequence() {
     startmove = true;
     if (Source) Source->SetEnabled(true);
     if (CameraAnim) CameraAnim->SetEnabled(true);
-    Time::SetTimeScale(kScaleBulletLeaves);
+    SlowTime(kScaleBulletLeaves);
     if (Anim) Anim->speed = 3;
     if (Renderer) Renderer->SetActive(true);
     co_await Wait(0.2f);
@@ -137,7 +141,7 @@ Sequence Move_SlowMo::PhaseSequence() {
 Sequence Move_SlowMo::SecondPhase() {
     HideBackSheel(0);
     HideBackSheel(1);
-    Time::SetTimeScale(kScaleFirstThreshold);
+    SlowTime(kScaleFirstThreshold);
     Debug::Log("Here2");
     if (Anim) {
         Anim->speed = 10;
@@ -150,7 +154,7 @@ Sequence Move_SlowMo::ThirdPhase() {
     co_await Wait(0.05f);
     Debug::Log("Here1");
     if (Anim) Anim->SetBool("third", true);
-    Time::SetTimeScale(kScaleSecondThreshold);
+    SlowTime(kScaleSecondThreshold);
     if (CameraAnim) CameraAnim->SetEnabled(false);
     DetachCamera();
 }
@@ -195,7 +199,7 @@ void Move_SlowMo::Update() {
 
 void Move_SlowMo::ResolveHit(const RaycastHit& hit) {
     once = false;
-    Time::SetTimeScale(kScaleHit);
+    SlowTime(kScaleHit);
     EndShot(Ending::Hit);
     GameObject* struck = hit.transform ? hit.transform->gameObject() : nullptr;
     if (!struck) {
@@ -255,7 +259,7 @@ void Move_SlowMo::ResolveCharacterContact(const Collision& collision) {
     EndShot(Ending::CharacterContact);
     if (BloodParticles && !collision.contacts.empty())
         Instantiate(BloodParticles, collision.contacts[0].point, Quaternion::identity(), other->transform());
-    Time::SetTimeScale(kScaleHit);
+    SlowTime(kScaleHit);
 
     const bool alive = Kill(other->transform()->root()->gameObject()->GetComponent<Animator>());
     LoseForPedestrian(other, alive);

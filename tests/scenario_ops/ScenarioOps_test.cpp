@@ -64,7 +64,9 @@ json BaseStep(const std::string& op) {
         "expectAd": {"kind": "banner", "showing": false},
         "expectAnalytics": {"name": "x", "absent": true},
         "pushMessage": {"from": "Zarn Studio"},
-        "screenshot": {"file": "shot.png"}
+        "screenshot": {"file": "shot.png"},
+        "expectFontSize": {"path": "Canvas/Play", "size": 14},
+        "expectMaterial": {"path": "Thing", "material": "m"}
     })");
     json step = bases.contains(op) ? bases[op] : json::object();
     step["do"] = op;
@@ -165,6 +167,8 @@ TEST_F(ScenarioOpsTest, AWrongTypedMemberFailsNamingIt) {
         {"expectAnalytics", "collecting", "yes"},
         {"pushMessage", "from", 1}, {"pushMessage", "data", "hi"},
         {"screenshot", "file", 1},
+        {"expectFontSize", "path", 1}, {"expectFontSize", "size", "14"}, {"expectFontSize", "size", 2.5},
+        {"expectMaterial", "path", json::array()}, {"expectMaterial", "material", 3},
     };
     std::set<std::string> covered;
     for (const Case& c : cases) {
@@ -199,7 +203,7 @@ TEST_F(ScenarioOpsTest, NoMemberOfAnyTypeStopsTheRun) {
         "within", "distanceFrom", "farther", "xBelow", "xAbove", "yBelow", "yAbove", "zBelow", "zAbove", "key",
         "int", "string", "member", "allowBlocked", "pointer", "from", "dx", "dy", "interactable", "state",
         "includeNext", "activeAndEnabled", "clip", "playing", "kind", "id", "showing", "completedVideos",
-        "collecting", "type", "parameter", "collected", "data"};
+        "collecting", "type", "parameter", "collected", "data", "size", "material"};
     const std::vector<json> values = {"x",  json::object(), json::array(), true, nullptr, 1e300, -7,
                                       json::array({1e300, -1e300}), json::array({"a", "b", "c"})};
     for (const std::string& op : ScenarioOps()) {
