@@ -1332,10 +1332,11 @@ LOOKS = [
 # Distance covered by one walk cycle of the humanoid pose at full size: the animator's
 # "WalkSpeed" is set so that the feet keep pace with the ground.
 STRIDE_PER_CYCLE = 1.6
-# Turning rates: a passer-by rounds a corner in about a second; a stroller turns on the spot
-# more briskly so that it stays on its stretch of pavement.
-PASSERBY_TURN = 3.0
-STROLLER_TURN = 5.0
+# Turning rates grow with the pace, so every walker of a network draws the same curve round a
+# corner whatever its speed: a passer-by swings about half a metre wide, a stroller turning back
+# on its line a little less.
+PASSERBY_TURN = 3.0   # per second, for each metre per second of pace
+STROLLER_TURN = 4.0
 
 
 def townsfolk(look, strolls):
@@ -1352,7 +1353,8 @@ def townsfolk(look, strolls):
             poser[key] = value
     walker = comp("Pedestrian", movementType="RUN" if look.run else "WALK", walkSpeed=num(look.speed),
                   runSpeed=num(look.speed if look.run else look.speed * 2.2),
-                  rotationSpeed=STROLLER_TURN if strolls else PASSERBY_TURN, WalkStright=not strolls)
+                  rotationSpeed=num((STROLLER_TURN if strolls else PASSERBY_TURN) * look.speed),
+                  WalkStright=not strolls)
     behaviours = character_behaviours(False) + [walker]
     title = ("Stroller_" if strolls else "Passerby_") + look.name.capitalize()
     return humanoid(title, o, "Pedestrian", "Pedestrian", False, behaviours, root_components=roots,
@@ -1379,12 +1381,16 @@ STROLLERS = ["stroller_" + l.name for l in LOOKS if l.strolls]
 # content/blocks/town_pedestrians.json places them all.
 
 WAYPOINT_TAG = "Waypoint"
-# A waypoint is a trigger a walker's sensor (0.3 m round) enters within about a metre of it.
-WAYPOINT_SIZE = (1.6, 2.0, 1.6)
+# A waypoint is a trigger a walker's sensor (0.3 m round) enters some 0.7 m before its centre:
+# small enough that a walker rounds a corner close to it, big enough that it cannot circle
+# round it without getting in.
+WAYPOINT_SIZE = (0.8, 2.0, 0.8)
 SENSOR_RADIUS = 0.3
 Y_PAVE = CURB               # top of a raised pavement
 Y_PLAZA = CURB + 0.05       # top of the plaza and the park paths
-LINE = BLOCK / 2 - 1.7      # a pavement's walking line, 1.7 m in from the curb: 16.3 from the block centre
+# A pavement's walking line, 2.1 m in from the curb: clear of the street trees (0.9 m in) where
+# walkers turn off a crossing, and of the house fronts (3 m in).
+LINE = BLOCK / 2 - 2.1
 
 
 def block_ring(cx, cz, clockwise=True):
@@ -1428,11 +1434,11 @@ def line(x0, x1, z0, z1, n):
 SPAWNER_HEIGHT = 3.0
 
 NETWORKS = [
-    Network("square_ring", block_ring(0, 0), Y_PAVE, "ring", "AUTO", 8, PASSERBY, delay=2.0),
-    Network("hall_loop", hall_loop(), Y_PAVE, "ring", "AUTO", 6, PASSERBY, delay=3.0),
-    Network("plaza_south", line(-12, 12, -12.3, -12.3, 6), Y_PLAZA, "random", "SPAWNER", 5, STROLLERS,
+    Network("square_ring", block_ring(0, 0), Y_PAVE, "ring", "AUTO", 12, PASSERBY, delay=1.5),
+    Network("hall_loop", hall_loop(), Y_PAVE, "ring", "AUTO", 8, PASSERBY, delay=2.5),
+    Network("plaza_south", line(-12, 12, -12.3, -12.3, 6), Y_PLAZA, "random", "SPAWNER", 6, STROLLERS,
             spawners=[(0, -12.3, 27.0, 3.4)]),
-    Network("plaza_north", line(-12, 12, 12.3, 12.3, 5), Y_PLAZA, "random", "AUTO", 4, STROLLERS, delay=4.0),
+    Network("plaza_north", line(-12, 12, 12.3, 12.3, 5), Y_PLAZA, "random", "AUTO", 6, STROLLERS, delay=2.5),
     Network("west_block", block_ring(-PITCH, 0), Y_PAVE, "ring", "SPAWNER", 5, PASSERBY,
             spawners=[(-PITCH + 9.3, 0, 18.6, 36.6)]),
     Network("east_block", block_ring(PITCH, 0, clockwise=False), Y_PAVE, "ring", "SPAWNER", 5, PASSERBY,
@@ -1613,82 +1619,172 @@ def inside_convex(p, hull):
     return True
 
 
-# A walker's body fills the sensor's 0.3 m round it; a little more keeps clothes and bags clear.
-WALK_CLEARANCE = SENSOR_RADIUS + 0.15
+# A walker's body fills its sensor's round (0.3 m at full size; the townsfolk stand 0.88 to 1.06
+# of it); a little more keeps clothes and bags clear.
+SENSOR_RANGE = (0.26, 0.32)
+WALK_CLEARANCE = SENSOR_RANGE[1] + 0.08
 BODY_BAND = (0.4, 1.8)  # heights above its feet a walker's sensor and body fill
 
 
 def walkable(p):
     """On a block's pavement (or the square, the park) or on a zebra crossing."""
-    m = SENSOR_RADIUS
+    m = SENSOR_RANGE[1]
     for cx in CENTRES:
         for cz in CENTRES:
             if abs(p[0] - cx) <= BLOCK / 2 - m and abs(p[1] - cz) <= BLOCK / 2 - m:
                 return True
+    # On a crossing it is enough to walk on its stripes.
     for c in ROAD_LINES[1:3]:
-        if abs(p[0]) <= 2 - m and abs(p[1] - c) <= ROAD / 2 + m:
+        if abs(p[0]) <= 2 and abs(p[1] - c) <= ROAD / 2 + m:
             return True
-        if abs(p[1]) <= 2 - m and abs(p[0] - c) <= ROAD / 2 + m:
+        if abs(p[1]) <= 2 and abs(p[0] - c) <= ROAD / 2 + m:
             return True
     return False
 
 
+class Solids:
+    """The solid colliders at a walker's body height, binned on a grid for quick lookups."""
+    CELL = 4.0
+
+    def __init__(self, town_obj, prefabs, band):
+        self.cells = {}
+        for name, corners in solid_footprints(town_obj, prefabs):
+            ys = [c[1] for c in corners]
+            if max(ys) <= band[0] or min(ys) >= band[1]:
+                continue
+            hull = convex_hull([(c[0], c[2]) for c in corners])
+            xs, zs = [h[0] for h in hull], [h[1] for h in hull]
+            if max(xs) - min(xs) > 200 or max(zs) - min(zs) > 200:
+                continue  # the ground under everything
+            for i in range(int(math.floor((min(xs) - WALK_CLEARANCE) / self.CELL)),
+                           int(math.floor((max(xs) + WALK_CLEARANCE) / self.CELL)) + 1):
+                for j in range(int(math.floor((min(zs) - WALK_CLEARANCE) / self.CELL)),
+                               int(math.floor((max(zs) + WALK_CLEARANCE) / self.CELL)) + 1):
+                    self.cells.setdefault((i, j), []).append((name, hull))
+
+    def touching(self, p, radius):
+        """The name of a solid within radius of p, or None."""
+        for name, hull in self.cells.get((int(math.floor(p[0] / self.CELL)), int(math.floor(p[1] / self.CELL))), ()):
+            if inside_convex(p, hull):
+                return name
+            n = len(hull)
+            for k in range(n):
+                if point_segment_distance(p, hull[k], hull[(k + 1) % n]) < radius:
+                    return name
+        return None
+
+
+def point_segment_distance(x, a, b):
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    ll = dx * dx + dz * dz
+    t = 0 if ll == 0 else max(0.0, min(1.0, ((x[0] - a[0]) * dx + (x[1] - a[1]) * dz) / ll))
+    return math.hypot(x[0] - a[0] - dx * t, x[1] - a[1] - dz * t)
+
+
+def yaw_quat(deg):
+    return (math.sin(math.radians(deg) / 2), math.cos(math.radians(deg) / 2))
+
+
+def walk_path(net, order, sensor, turn_per_speed):
+    """Where a walker of the network goes, frame by frame at 60 frames a second, visiting the
+    waypoints of `order` (indices) in turn: straight ahead at its pace, turning towards its
+    target by interpolation, the next target taken when its sensor touches the current one.
+    Pace and turning rate are in proportion, so one pace stands for all. Yields
+    (position, index of the waypoint headed for)."""
+    dt, speed = 1.0 / 60, 1.0
+    k = turn_per_speed * speed * dt
+    pts = net.points
+    first = order[0]
+    pos = pts[first]
+    q = yaw_quat(yaw_towards(pts[first], pts[order[1]]))
+    half = WAYPOINT_SIZE[0] / 2
+    for step, target in enumerate(order[1:]):
+        tx, tz = pts[target]
+        nxt = order[step + 2] if step + 2 < len(order) else None
+        w_yaw = math.radians(yaw_towards(pts[target], pts[nxt]) if nxt is not None else 0)
+        for _ in range(60 * 120):
+            fy = 2 * math.atan2(q[0], q[1])
+            pos = (pos[0] + math.sin(fy) * speed * dt, pos[1] + math.cos(fy) * speed * dt)
+            g = yaw_quat(math.degrees(math.atan2(tx - pos[0], tz - pos[1])))
+            if q[0] * g[0] + q[1] * g[1] < 0:
+                g = (-g[0], -g[1])
+            y, w = q[0] + (g[0] - q[0]) * k, q[1] + (g[1] - q[1]) * k
+            m = math.hypot(y, w)
+            q = (y / m, w / m)
+            yield pos, target
+            # The waypoint's box turns with its yaw (it faces its ring successor).
+            dx, dz = pos[0] - tx, pos[1] - tz
+            lx = dx * math.cos(w_yaw) - dz * math.sin(w_yaw)
+            lz = dx * math.sin(w_yaw) + dz * math.cos(w_yaw)
+            cx, cz = max(-half, min(half, lx)), max(-half, min(half, lz))
+            if math.hypot(lx - cx, lz - cz) < sensor:
+                break
+        else:
+            raise SystemExit("pedestrian networks:\n  %s: a walker never reaches waypoint %d" % (net.name, target))
+
+
+def walk_orders(net):
+    """The visits to check: two laps of a ring; on a random walk the first leg round the ring and
+    then every waypoint from every other."""
+    n = len(net.points)
+    if net.walk == "ring":
+        return [[i % n for i in range(2 * n + 1)]]
+    order = [0, 1 % n]
+    for i in range(n):
+        for j in range(n):
+            if j != i:
+                order += [i, j]
+    # Drop repeats that would make a walker head for the waypoint it stands in.
+    out = [order[0]]
+    for x in order[1:]:
+        if x != out[-1]:
+            out.append(x)
+    return [out]
+
+
 def check_networks(town_obj, prefabs):
-    """Raises when a network's leg passes through a solid or off the pavements and crossings,
-    two of its waypoints crowd each other, or a spawner volume reaches another network."""
+    """Raises when a walker of a network would run into a solid or leave the pavements and
+    crossings on its way, two waypoints crowd each other, or a spawner volume reaches another
+    network's walkers or waypoints."""
     faults = []
-    solids = []
-    for name, corners in solid_footprints(town_obj, prefabs):
-        ys = [c[1] for c in corners]
-        xz = [(c[0], c[2]) for c in corners]
-        hull = convex_hull(xz)
-        box = (min(p[0] for p in xz), max(p[0] for p in xz), min(p[1] for p in xz), max(p[1] for p in xz))
-        solids.append((name, min(ys), max(ys), hull, box))
+    paths = {}
     for net in NETWORKS:
-        band = (net.y + BODY_BAND[0], net.y + BODY_BAND[1])
-        near = [s for s in solids if s[2] > band[0] and s[1] < band[1]]
+        solids = Solids(town_obj, prefabs, (net.y + BODY_BAND[0], net.y + BODY_BAND[1]))
         for i, a in enumerate(net.points):
             for b in net.points[i + 1:]:
-                if math.hypot(a[0] - b[0], a[1] - b[1]) < WAYPOINT_SIZE[0] + 2 * SENSOR_RADIUS:
+                if math.hypot(a[0] - b[0], a[1] - b[1]) < WAYPOINT_SIZE[0] + 2 * SENSOR_RANGE[1]:
                     faults.append("%s: waypoints at %s and %s crowd each other" % (net.name, a, b))
-        for p, q in net.legs:
-            lo_x, hi_x = min(p[0], q[0]) - WALK_CLEARANCE, max(p[0], q[0]) + WALK_CLEARANCE
-            lo_z, hi_z = min(p[1], q[1]) - WALK_CLEARANCE, max(p[1], q[1]) + WALK_CLEARANCE
-            for name, _, _, hull, (bx0, bx1, bz0, bz1) in near:
-                if bx1 < lo_x or bx0 > hi_x or bz1 < lo_z or bz0 > hi_z:
-                    continue
-                mid = ((p[0] + q[0]) / 2, (p[1] + q[1]) / 2)
-                d = 0.0 if inside_convex(mid, hull) else min(
-                    seg_seg_dist(p, q, hull[k], hull[(k + 1) % len(hull)]) for k in range(len(hull)))
-                if d < WALK_CLEARANCE:
-                    faults.append("%s: the leg %s -> %s passes %s" % (net.name, p, q, name))
-            steps = max(1, int(math.hypot(q[0] - p[0], q[1] - p[1]) / 0.5))
-            for k in range(steps + 1):
-                t = k / steps
-                x = (p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t)
-                if not walkable(x):
-                    faults.append("%s: the leg %s -> %s leaves the pavements at %s" % (net.name, p, q, x))
-                    break
-        for other in NETWORKS:
-            if other is net:
-                continue
-            for (cx, cz, sx, sz) in net.spawners:
-                reach_x, reach_z = sx / 2 + WALK_CLEARANCE + 1.0, sz / 2 + WALK_CLEARANCE + 1.0
-                for p, q in other.legs:
-                    for k in range(21):
-                        t = k / 20
-                        x = (p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t)
-                        if abs(x[0] - cx) < reach_x and abs(x[1] - cz) < reach_z:
-                            faults.append("%s: its spawner volume reaches the walkers of %s" % (net.name, other.name))
-                            break
-                for x in other.points:
-                    if abs(x[0] - cx) < reach_x and abs(x[1] - cz) < reach_z:
-                        faults.append("%s: its spawner volume holds a waypoint of %s" % (net.name, other.name))
+        turn = STROLLER_TURN if net.walk == "random" else PASSERBY_TURN
+        trail = []
+        for sensor in SENSOR_RANGE:
+            for order in walk_orders(net):
+                for frame, (pos, target) in enumerate(walk_path(net, order, sensor, turn)):
+                    if frame % 3:
+                        continue
+                    trail.append(pos)
+                    hit = solids.touching(pos, WALK_CLEARANCE)
+                    if hit:
+                        faults.append("%s: a walker heading for waypoint %d runs into %s at (%.1f, %.1f)" %
+                                      (net.name, target, hit, pos[0], pos[1]))
+                    elif not walkable(pos):
+                        faults.append("%s: a walker heading for waypoint %d leaves the pavements at (%.1f, %.1f)" %
+                                      (net.name, target, pos[0], pos[1]))
+        paths[net.name] = trail
+    for net in NETWORKS:
         for (cx, cz, sx, sz) in net.spawners:
             if not any(abs(x[0] - cx) < sx / 2 and abs(x[1] - cz) < sz / 2 for x in net.points):
                 faults.append("%s: a spawner volume holds none of its waypoints" % net.name)
+            reach_x, reach_z = sx / 2 + WALK_CLEARANCE, sz / 2 + WALK_CLEARANCE
+            for other in NETWORKS:
+                if other is net:
+                    continue
+                if any(abs(x[0] - cx) < reach_x and abs(x[1] - cz) < reach_z for x in other.points):
+                    faults.append("%s: its spawner volume holds a waypoint of %s" % (net.name, other.name))
+                if any(abs(x[0] - cx) < reach_x and abs(x[1] - cz) < reach_z for x in paths[other.name]):
+                    faults.append("%s: its spawner volume reaches the walkers of %s" % (net.name, other.name))
     if faults:
-        raise SystemExit("pedestrian networks:\n  " + "\n  ".join(sorted(set(faults))))
+        shown = sorted(set(faults))
+        raise SystemExit("pedestrian networks:\n  " + "\n  ".join(shown[:40]))
 
 
 # ---------------------------------------------------------------------------------------------
