@@ -1126,13 +1126,21 @@ def hand_extras(o, side):
     return [part(name, "box", pos, size, mat(o.bag_colour))]
 
 
-def humanoid(name, outfit, tag, head_tag, target=False, behaviours=(), root_components=None, poser_fields=None):
+def humanoid(name, outfit, tag, head_tag, target=False, behaviours=(), root_components=None, poser_fields=None,
+             box_limbs=False):
     """A 1.8 m character on layer 11 with a sleeping ragdoll of eleven bodies. `root_components`
     replaces the root's usual state machine, kinematic body and agent (the poser always follows
-    them, with `poser_fields` on top of its wiring)."""
+    them, with `poser_fields` on top of its wiring). `box_limbs` gives the limbs and a slimmer
+    sensor box colliders instead of capsules: the engine tests boxes against trigger volumes far
+    more cheaply, which matters for a crowd walking inside spawner volumes."""
     L = CHARACTER_LAYER
     o = outfit
     g = o.girth()
+
+    def capsule(center, radius, height):
+        if box_limbs:
+            return box_collider(center=center, size=(2 * radius, height, 2 * radius))
+        return comp("CapsuleCollider", center=vec(*center), radius=radius, height=height)
 
     def pivot(pid, pname, pos, mass, collider, children, joint_comp=None, ptag=None):
         comps = [rigidbody(mass), collider]
@@ -1184,8 +1192,9 @@ def humanoid(name, outfit, tag, head_tag, target=False, behaviours=(), root_comp
     # them (callbacks reach the object of the collider's body, the kinematic root). It is a
     # trigger on Ignore Raycast so that aim rays and bullets meet the limbs, never the sensor, and
     # it clears the ground so that standing on a pavement is no trigger entry.
-    sensor = obj("Sensor", layer=IGNORE_RAYCAST_LAYER, tag=tag, components=[
-        comp("CapsuleCollider", isTrigger=True, center=vec(0, 1.0, 0), radius=0.3, height=1.2)])
+    sensor_shape = (box_collider(center=(0, 1.0, 0), size=(0.4, 1.2, 0.4), trigger=True) if box_limbs else
+                    comp("CapsuleCollider", isTrigger=True, center=vec(0, 1.0, 0), radius=0.3, height=1.2))
+    sensor = obj("Sensor", layer=IGNORE_RAYCAST_LAYER, tag=tag, components=[sensor_shape])
     children = [hips, sensor]
     if target:
         children.append(arrow_marker())
@@ -1358,7 +1367,7 @@ def townsfolk(look, strolls):
     behaviours = character_behaviours(False) + [walker]
     title = ("Stroller_" if strolls else "Passerby_") + look.name.capitalize()
     return humanoid(title, o, "Pedestrian", "Pedestrian", False, behaviours, root_components=roots,
-                    poser_fields=poser)
+                    poser_fields=poser, box_limbs=True)
 
 
 def passerby_prefabs():
@@ -1619,10 +1628,11 @@ def inside_convex(p, hull):
     return True
 
 
-# A walker's body fills its sensor's round (0.3 m at full size; the townsfolk stand 0.88 to 1.06
-# of it); a little more keeps clothes and bags clear.
-SENSOR_RANGE = (0.26, 0.32)
-WALK_CLEARANCE = SENSOR_RANGE[1] + 0.08
+# How far a walker's sensor reaches from its middle: the townsfolk's sensor is a box 0.4 m square
+# (0.2 m to a face, 0.28 m to a corner at full size) and they stand 0.88 to 1.06 of full size; a
+# little more keeps their shoulders, clothes and bags clear.
+SENSOR_RANGE = (0.17, 0.3)
+WALK_CLEARANCE = SENSOR_RANGE[1] + 0.1
 BODY_BAND = (0.4, 1.8)  # heights above its feet a walker's sensor and body fill
 
 
