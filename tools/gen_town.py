@@ -242,6 +242,25 @@ MATERIALS = {
     "cloth_leather": {"color": "#5a3521", "roughness": 0.6},
     "shoes": {"color": "#2a2522", "roughness": 0.7},
     "sunglasses": {"color": "#111214", "roughness": 0.1},
+    # the townsfolk of the pedestrian networks: more skin tones, hair and clothes, their hats and bags
+    "skin_pale": {"color": "#f6dcc8", "roughness": 0.8},
+    "skin_olive": {"color": "#b98a5e", "roughness": 0.8},
+    "skin_brown": {"color": "#6b4530", "roughness": 0.8},
+    "skin_deep": {"color": "#4a2f1f", "roughness": 0.8},
+    "hair_brown": {"color": "#5a3a22", "roughness": 0.9},
+    "hair_red": {"color": "#a8482a", "roughness": 0.9},
+    "hair_white": {"color": "#e6e2da", "roughness": 0.9},
+    "cloth_navy": {"color": "#223a66", "roughness": 0.85},
+    "cloth_orange": {"color": "#f07c1c", "roughness": 0.8},
+    "cloth_teal": {"color": "#2f9c95", "roughness": 0.9},
+    "cloth_pink": {"color": "#e47aa7", "roughness": 0.9},
+    "cloth_brown": {"color": "#7a5134", "roughness": 0.9},
+    "cloth_beige": {"color": "#d8c7a3", "roughness": 0.9},
+    "cloth_maroon": {"color": "#7d2a36", "roughness": 0.9},
+    "cloth_sky": {"color": "#8fbbe0", "roughness": 0.9},
+    "cloth_stripes": {"pattern": "Stripes", "color": "#f2f2f2", "secondColor": "#2a4a8a", "scale": 12, "roughness": 0.9},
+    "bag_brown": {"color": "#7b4a26", "roughness": 0.6},
+    "bag_red": {"color": "#b8332b", "roughness": 0.7},
     # The target's arrow: unlit, so its red holds in shade and haze; no emission on top, which
     # would wash it out to pink through the tone curve.
     "marker": {"color": "#f01e0a", "unlit": True},
@@ -1014,36 +1033,118 @@ def part(name, mesh, pos, size, material, rot=None):
 
 
 class Outfit:
+    """What a character wears and how it is built. `build` widens the body (1 is the pattern's
+    girth), `height` scales the whole character; `shins` dresses the lower legs (shorts and
+    skirts show skin there); `garment` adds a "skirt", "coat" or "vest" over the clothes in
+    `garment_colour`; `bag` is a "backpack", "shoulder", "handbag", "briefcase" or "shopping"
+    bag in `bag_colour`; `hat_colour` colours the hats that are not the pattern's own."""
+
     def __init__(self, skin, shirt, sleeves, pants, shoes, hair, hair_style="short", hat=None, extras=(),
-                 forearms=None):
+                 forearms=None, shins=None, build=1.0, height=1.0, garment=None, garment_colour=None, bag=None,
+                 bag_colour=None, hat_colour=None):
         self.skin, self.shirt, self.sleeves, self.pants, self.shoes = skin, shirt, sleeves, pants, shoes
         self.hair, self.hair_style, self.hat, self.extras = hair, hair_style, hat, extras
         self.forearms = forearms or skin
+        self.shins = shins or pants
+        self.build, self.height = build, height
+        self.garment, self.garment_colour = garment, garment_colour
+        self.bag, self.bag_colour, self.hat_colour = bag, bag_colour, hat_colour
+
+    def girth(self, share=1.0):
+        """A width scaled by the build; `share` of the extra girth goes to this part."""
+        return 1 + (self.build - 1) * share
 
 
 def head_parts(o):
     parts = [part("Head_Mesh", "sphere", (0, 0.14, 0.005), (0.23, 0.27, 0.25), mat(o.skin)),
              part("Nose", "box", (0, 0.13, 0.125), (0.04, 0.06, 0.04), mat(o.skin))]
-    if o.hair_style == "short":
+    if o.hair_style in ("short", "bun", "ponytail"):
         parts.append(part("Hair", "sphere", (0, 0.2, -0.015), (0.25, 0.19, 0.26), mat(o.hair)))
     elif o.hair_style == "long":
         parts.append(part("Hair", "sphere", (0, 0.19, -0.03), (0.26, 0.22, 0.27), mat(o.hair)))
         parts.append(part("Hair_Back", "box", (0, 0.07, -0.09), (0.22, 0.24, 0.08), mat(o.hair)))
+    if o.hair_style == "bun":
+        parts.append(part("Hair_Bun", "sphere", (0, 0.25, -0.11), (0.12, 0.12, 0.12), mat(o.hair)))
+    elif o.hair_style == "ponytail":
+        parts.append(part("Hair_Tail", "box", (0, 0.1, -0.14), (0.06, 0.2, 0.06), mat(o.hair)))
     if o.hat == "cap":
         parts.append(part("Cap", "sphere", (0, 0.23, -0.005), (0.255, 0.15, 0.265), mat(o.extras[0])))
         parts.append(part("Cap_Brim", "box", (0, 0.235, 0.13), (0.2, 0.02, 0.12), mat(o.extras[0])))
     elif o.hat == "fedora":
         parts.append(part("Hat_Crown", "cylinder", (0, 0.29, 0), (0.22, 0.06, 0.22), mat("cloth_black")))
         parts.append(part("Hat_Brim", "cylinder", (0, 0.24, 0), (0.36, 0.012, 0.36), mat("cloth_black")))
+    elif o.hat == "beanie":
+        parts.append(part("Beanie", "sphere", (0, 0.225, -0.005), (0.265, 0.2, 0.275), mat(o.hat_colour)))
+        parts.append(part("Beanie_Band", "cylinder", (0, 0.19, -0.005), (0.27, 0.025, 0.28), mat(o.hat_colour)))
+    elif o.hat == "hardhat":
+        parts.append(part("Hardhat", "sphere", (0, 0.245, 0), (0.285, 0.19, 0.3), mat(o.hat_colour)))
+        parts.append(part("Hardhat_Brim", "cylinder", (0, 0.225, 0.01), (0.33, 0.012, 0.35), mat(o.hat_colour)))
+    elif o.hat == "sunhat":
+        parts.append(part("Sunhat_Crown", "cylinder", (0, 0.285, 0), (0.23, 0.055, 0.23), mat(o.hat_colour)))
+        parts.append(part("Sunhat_Brim", "cylinder", (0, 0.245, 0), (0.52, 0.01, 0.52), mat(o.hat_colour)))
+    elif o.hat == "flatcap":
+        parts.append(part("Flatcap", "sphere", (0, 0.255, 0.01), (0.265, 0.11, 0.29), mat(o.hat_colour)))
+        parts.append(part("Flatcap_Brim", "box", (0, 0.24, 0.135), (0.2, 0.02, 0.09), mat(o.hat_colour)))
     if "sunglasses" in o.extras:
         parts.append(part("Sunglasses", "box", (0, 0.165, 0.115), (0.2, 0.045, 0.03), mat("sunglasses")))
     return parts
 
 
-def humanoid(name, outfit, tag, head_tag, target=False, behaviours=()):
-    """A 1.8 m character on layer 11 with a sleeping ragdoll of eleven bodies."""
+def chest_extras(o, chest_depth):
+    """What goes over the shirt: a hi-vis vest, a backpack, a bag's strap."""
+    out = []
+    g = o.girth()
+    if o.garment == "vest":
+        out.append(part("Vest", "box", (0, 0.27, 0), (0.385 * g, 0.4, chest_depth + 0.02), mat(o.garment_colour)))
+        out.append(part("Vest_Stripe", "box", (0, 0.2, 0), (0.39 * g, 0.04, chest_depth + 0.03), mat("cloth_white")))
+    if o.bag == "backpack":
+        out.append(part("Backpack", "box", (0, 0.28, -chest_depth / 2 - 0.08), (0.3, 0.38, 0.16), mat(o.bag_colour)))
+    elif o.bag == "shoulder":
+        out.append(part("Bag_Strap", "box", (0, 0.27, 0), (0.04, 0.62, chest_depth + 0.02), mat(o.bag_colour),
+                        rot=(0, 0, 35)))
+    return out
+
+
+def hip_extras(o):
+    """Skirts and coat tails hang from the hips; a shoulder bag sits at the right hip."""
+    out = []
+    if o.garment == "skirt":
+        out.append(part("Skirt", "cone", (0, -0.17, 0), (0.5 * o.girth(), 0.6, 0.42 * o.girth()),
+                        mat(o.garment_colour)))
+    elif o.garment == "coat":
+        out.append(part("Coat_Tail", "box", (0, -0.2, 0), (0.37 * o.girth(), 0.55, 0.23 * o.girth()),
+                        mat(o.garment_colour)))
+    if o.bag == "shoulder":
+        out.append(part("Bag", "box", (0.2 * o.girth() + 0.04, 0, 0.02), (0.08, 0.22, 0.26), mat(o.bag_colour)))
+    return out
+
+
+def hand_extras(o, side):
+    """A bag carried in a hand hangs below it, so it swings with the arm."""
+    carried = {"handbag": ("R", "Handbag", (0, -0.38, 0), (0.1, 0.17, 0.25)),
+               "briefcase": ("R", "Briefcase", (0, -0.44, 0), (0.08, 0.28, 0.38)),
+               "shopping": ("L", "Shopping_Bag", (0, -0.47, 0), (0.14, 0.34, 0.28))}
+    if o.bag not in carried or carried[o.bag][0] != side:
+        return []
+    _, name, pos, size = carried[o.bag]
+    return [part(name, "box", pos, size, mat(o.bag_colour))]
+
+
+def humanoid(name, outfit, tag, head_tag, target=False, behaviours=(), root_components=None, poser_fields=None,
+             box_limbs=False):
+    """A 1.8 m character on layer 11 with a sleeping ragdoll of eleven bodies. `root_components`
+    replaces the root's usual state machine, kinematic body and agent (the poser always follows
+    them, with `poser_fields` on top of its wiring). `box_limbs` gives the limbs and a slimmer
+    sensor box colliders instead of capsules: the engine tests boxes against trigger volumes far
+    more cheaply, which matters for a crowd walking inside spawner volumes."""
     L = CHARACTER_LAYER
     o = outfit
+    g = o.girth()
+
+    def capsule(center, radius, height):
+        if box_limbs:
+            return box_collider(center=center, size=(2 * radius, height, 2 * radius))
+        return comp("CapsuleCollider", center=vec(*center), radius=radius, height=height)
 
     def pivot(pid, pname, pos, mass, collider, children, joint_comp=None, ptag=None):
         comps = [rigidbody(mass), collider]
@@ -1053,55 +1154,68 @@ def humanoid(name, outfit, tag, head_tag, target=False, behaviours=()):
 
     def arm(side, sx):
         s = side
+        w = o.girth(0.5)
         lower = pivot("lowerArm" + s, "LowerArm_" + s, (0, -0.29, 0), 1.5, capsule((0, -0.14, 0), 0.05, 0.3), [
-            part("LowerArm_" + s + "_Mesh", "capsule", (0, -0.13, 0), (0.085, 0.13, 0.085), mat(o.forearms)),
+            part("LowerArm_" + s + "_Mesh", "capsule", (0, -0.13, 0), (0.085 * w, 0.13, 0.085 * w), mat(o.forearms)),
             part("Hand_" + s, "sphere", (0, -0.29, 0.01), (0.085, 0.1, 0.07), mat(o.skin)),
-        ], joint("upperArm" + s, (1, 0, 0), -130, 5, 10, 10))
-        return pivot("upperArm" + s, "UpperArm_" + s, (sx * 0.235, 0.44, 0), 2.0, capsule((0, -0.14, 0), 0.06, 0.32), [
-            part("UpperArm_" + s + "_Mesh", "capsule", (0, -0.14, 0), (0.105, 0.155, 0.105), mat(o.sleeves)),
+        ] + hand_extras(o, s), joint("upperArm" + s, (1, 0, 0), -130, 5, 10, 10))
+        return pivot("upperArm" + s, "UpperArm_" + s, (sx * 0.235 * o.girth(0.9), 0.44, 0), 2.0,
+                     capsule((0, -0.14, 0), 0.06 * w, 0.32), [
+            part("UpperArm_" + s + "_Mesh", "capsule", (0, -0.14, 0), (0.105 * w, 0.155, 0.105 * w), mat(o.sleeves)),
             lower,
         ], joint("chest", (1, 0, 0), -80, 80, 70, 50))
 
     def leg(side, sx):
         s = side
+        w = o.girth(0.6)
         lower = pivot("lowerLeg" + s, "LowerLeg_" + s, (0, -0.43, 0), 4.0, capsule((0, -0.2, 0), 0.065, 0.42), [
-            part("LowerLeg_" + s + "_Mesh", "capsule", (0, -0.2, 0), (0.115, 0.205, 0.115), mat(o.pants)),
+            part("LowerLeg_" + s + "_Mesh", "capsule", (0, -0.2, 0), (0.115 * o.girth(0.4), 0.205, 0.115 * o.girth(0.4)),
+                 mat(o.shins)),
             part("Foot_" + s, "box", (0, -0.435, 0.045), (0.11, 0.08, 0.25), mat(o.shoes)),
         ], joint("upperLeg" + s, (1, 0, 0), -5, 120, 5, 5))
-        return pivot("upperLeg" + s, "UpperLeg_" + s, (sx * 0.1, -0.05, 0), 6.0, capsule((0, -0.21, 0), 0.08, 0.44), [
-            part("UpperLeg_" + s + "_Mesh", "capsule", (0, -0.21, 0), (0.15, 0.22, 0.15), mat(o.pants)),
+        return pivot("upperLeg" + s, "UpperLeg_" + s, (sx * 0.1 * o.girth(0.8), -0.05, 0), 6.0,
+                     capsule((0, -0.21, 0), 0.08 * w, 0.44), [
+            part("UpperLeg_" + s + "_Mesh", "capsule", (0, -0.21, 0), (0.15 * w, 0.22, 0.15 * w), mat(o.pants)),
             lower,
         ], joint("hips", (1, 0, 0), -90, 30, 30, 20))
 
     head = pivot("head", "Head", (0, 0.52, 0), 4.0, comp("SphereCollider", center=vec(0, 0.14, 0), radius=0.135),
                  head_parts(o), joint("chest", (1, 0, 0), -40, 40, 30, 30), ptag=head_tag)
-    chest = pivot("chest", "Chest", (0, 0.08, 0), 14.0, box_collider(center=(0, 0.25, 0), size=(0.38, 0.5, 0.22)), [
-        part("Chest_Mesh", "box", (0, 0.25, 0), (0.37, 0.5, 0.21), mat(o.shirt)),
+    chest_depth = 0.21 * g
+    chest = pivot("chest", "Chest", (0, 0.08, 0), 14.0 * g,
+                  box_collider(center=(0, 0.25, 0), size=(0.38 * g, 0.5, 0.22 * g)), [
+        part("Chest_Mesh", "box", (0, 0.25, 0), (0.37 * g, 0.5, chest_depth), mat(o.shirt)),
         part("Neck", "cylinder", (0, 0.52, 0), (0.1, 0.05, 0.1), mat(o.skin)),
         head, arm("L", -1), arm("R", 1),
-    ], joint("hips", (1, 0, 0), -30, 30, 20, 20))
-    hips = pivot("hips", "Hips", (0, 0.95, 0), 12.0, box_collider(size=(0.34, 0.2, 0.21)), [
-        part("Hips_Mesh", "box", (0, 0, 0), (0.34, 0.2, 0.2), mat(o.pants)),
+    ] + chest_extras(o, chest_depth), joint("hips", (1, 0, 0), -30, 30, 20, 20))
+    hips = pivot("hips", "Hips", (0, 0.95, 0), 12.0 * g, box_collider(size=(0.34 * g, 0.2, 0.21 * g)), [
+        part("Hips_Mesh", "box", (0, 0, 0), (0.34 * g, 0.2, 0.2 * g), mat(o.pants)),
         chest, leg("L", -1), leg("R", 1),
-    ])
+    ] + hip_extras(o))
     # Points and waypoints are trigger volumes; this sensor lets the root's components hear
     # them (callbacks reach the object of the collider's body, the kinematic root). It is a
     # trigger on Ignore Raycast so that aim rays and bullets meet the limbs, never the sensor, and
     # it clears the ground so that standing on a pavement is no trigger entry.
-    sensor = obj("Sensor", layer=IGNORE_RAYCAST_LAYER, tag=tag, components=[
-        comp("CapsuleCollider", isTrigger=True, center=vec(0, 1.0, 0), radius=0.3, height=1.2)])
+    sensor_shape = (box_collider(center=(0, 1.0, 0), size=(0.4, 1.2, 0.4), trigger=True) if box_limbs else
+                    comp("CapsuleCollider", isTrigger=True, center=vec(0, 1.0, 0), radius=0.3, height=1.2))
+    sensor = obj("Sensor", layer=IGNORE_RAYCAST_LAYER, tag=tag, components=[sensor_shape])
     children = [hips, sensor]
     if target:
         children.append(arrow_marker())
-    comps = [comp("Animator", controller="animators/humanoid.json"),
-             comp("Rigidbody", isKinematic=True, useGravity=False),
-             comp("NavAgent", speed=1.4, acceleration=6, angularSpeed=360, stoppingDistance=0.2, radius=0.3,
-                  height=1.8),
-             comp("HumanoidPoser", hips="#hips", spine="#chest", head="#head", leftArm="#upperArmL",
-                  rightArm="#upperArmR", leftForearm="#lowerArmL", rightForearm="#lowerArmR", leftLeg="#upperLegL",
-                  rightLeg="#upperLegR", leftShin="#lowerLegL", rightShin="#lowerLegR")]
+    poser = comp("HumanoidPoser", hips="#hips", spine="#chest", head="#head", leftArm="#upperArmL",
+                 rightArm="#upperArmR", leftForearm="#lowerArmL", rightForearm="#lowerArmR", leftLeg="#upperLegL",
+                 rightLeg="#upperLegR", leftShin="#lowerLegL", rightShin="#lowerLegR")
+    poser["fields"].update(poser_fields or {})
+    if root_components is None:
+        root_components = [comp("Animator", controller="animators/humanoid.json"),
+                           comp("Rigidbody", isKinematic=True, useGravity=False),
+                           comp("NavAgent", speed=1.4, acceleration=6, angularSpeed=360, stoppingDistance=0.2,
+                                radius=0.3, height=1.8)]
+    comps = list(root_components) + [poser]
     comps += list(behaviours)
-    return obj(name, tag=tag, layer=L, components=comps, children=children, oid=ROOT_ID if behaviours else None)
+    scale = (o.height,) * 3 if num(o.height) != 1 else None
+    return obj(name, scale=scale, tag=tag, layer=L, components=comps, children=children,
+               oid=ROOT_ID if behaviours else None)
 
 
 # The root's id inside a character prefab, for the behaviours that watch its own Animator.
@@ -1176,6 +1290,517 @@ def wanderer(name):
     animator = o["components"][0]
     animator["fields"]["initialParameters"] = [{"name": "Walk", "value": 1}]
     return o
+
+
+# ---------------------------------------------------------------------------------------------
+# The townsfolk: the people of the pedestrian networks. Each look differs from the others in
+# more than one way a player notices from the tower (build, height, skin, clothes, hat, bag,
+# pace). Sunglasses, the fedora and the leather jacket stay the marked targets' own, so a
+# target stands out by its look as well as by its arrow.
+
+class Look:
+    def __init__(self, name, outfit, speed, run=False, stride=None, arm_swing=None, bob=None, strolls=True):
+        self.name, self.outfit, self.speed, self.run = name, outfit, speed, run
+        self.stride, self.arm_swing, self.bob, self.strolls = stride, arm_swing, bob, strolls
+
+
+LOOKS = [
+    Look("office", Outfit("skin_light", "cloth_navy", "cloth_navy", "cloth_navy", "shoes", "hair_dark",
+                          height=1.03, bag="briefcase", bag_colour="bag_brown"), 1.5, strolls=False),
+    Look("student", Outfit("skin_tan", "cloth_purple", "cloth_purple", "cloth_jeans", "cloth_white", "hair_brown",
+                           build=0.9, height=0.98, bag="backpack", bag_colour="bag_red"), 1.35),
+    Look("tourist", Outfit("skin_pale", "cloth_white", "cloth_white", "cloth_khaki", "cloth_white", "hair_blond",
+                           forearms="skin_pale", shins="skin_pale", build=1.12, hat="sunhat", hat_colour="cloth_beige",
+                           bag="shoulder", bag_colour="bag_brown"), 1.0),
+    Look("grandma", Outfit("skin_light", "cloth_beige", "cloth_beige", "cloth_grey", "shoes", "hair_white",
+                           hair_style="bun", build=1.05, height=0.92, garment="coat", garment_colour="cloth_beige",
+                           bag="handbag", bag_colour="cloth_maroon"), 0.8, stride=17, arm_swing=10, bob=0.02),
+    Look("jogger", Outfit("skin_dark", "cloth_yellow", "cloth_yellow", "cloth_grey", "cloth_white", "hair_dark",
+                          hair_style="ponytail", forearms="skin_dark", shins="skin_dark", build=0.88),
+         2.9, run=True, strolls=False),
+    Look("builder", Outfit("skin_brown", "cloth_grey", "cloth_grey", "cloth_jeans", "shoes", "hair_dark",
+                           build=1.25, height=1.06, hat="hardhat", hat_colour="cloth_yellow", garment="vest",
+                           garment_colour="cloth_orange"), 1.25, strolls=False),
+    Look("shopper", Outfit("skin_olive", "cloth_green", "cloth_green", "skin_olive", "cloth_white", "hair_brown",
+                           hair_style="long", height=0.96, garment="skirt", garment_colour="cloth_green",
+                           bag="shopping", bag_colour="cloth_white"), 1.2),
+    Look("nurse", Outfit("skin_deep", "cloth_teal", "cloth_teal", "cloth_teal", "cloth_white", "hair_dark",
+                         hair_style="bun", build=0.95, forearms="skin_deep"), 1.4),
+    Look("teen", Outfit("skin_tan", "cloth_red", "cloth_red", "cloth_jeans", "cloth_white", "hair_dark",
+                        build=0.9, height=0.94, hat="beanie", hat_colour="cloth_blue", bag="backpack",
+                        bag_colour="cloth_grey"), 1.5),
+    Look("pensioner", Outfit("skin_light", "cloth_brown", "cloth_brown", "cloth_grey", "shoes", "hair_grey",
+                             build=1.1, height=0.97, hat="flatcap", hat_colour="cloth_brown", garment="coat",
+                             garment_colour="cloth_brown"), 0.9, stride=19, arm_swing=12, bob=0.025),
+    Look("postman", Outfit("skin_dark", "cloth_sky", "cloth_sky", "cloth_navy", "shoes", "hair_dark",
+                           hat="cap", extras=("cloth_navy",), bag="shoulder", bag_colour="bag_brown"), 1.55,
+         strolls=False),
+    Look("artist", Outfit("skin_pale", "cloth_stripes", "cloth_stripes", "cloth_maroon", "shoes", "hair_red",
+                          hair_style="long", build=0.95, hat="beanie", hat_colour="cloth_maroon"), 1.1),
+    Look("father", Outfit("skin_olive", "cloth_white", "cloth_white", "cloth_khaki", "shoes", "hair_grey",
+                          forearms="skin_olive", build=1.22, height=1.04, bag="shopping", bag_colour="bag_red"), 1.15),
+    Look("lady", Outfit("skin_brown", "cloth_pink", "cloth_pink", "cloth_jeans", "cloth_white", "hair_dark",
+                        hair_style="long", height=0.99, garment="coat", garment_colour="cloth_pink", bag="handbag",
+                        bag_colour="cloth_white"), 1.3),
+]
+
+# Distance covered by one walk cycle of the humanoid pose at full size: the animator's
+# "WalkSpeed" is set so that the feet keep pace with the ground.
+STRIDE_PER_CYCLE = 1.6
+# Turning rates grow with the pace, so every walker of a network draws the same curve round a
+# corner whatever its speed: a passer-by swings about half a metre wide, a stroller turning back
+# on its line a little less.
+PASSERBY_TURN = 3.0   # per second, for each metre per second of pace
+STROLLER_TURN = 4.0
+
+
+def townsfolk(look, strolls):
+    """A network's pedestrian: the humanoid with a `Pedestrian` walker instead of an agent. A
+    passer-by follows its ring (`WalkStright`), a stroller picks a random waypoint at each one."""
+    o = look.outfit
+    cycles = look.speed / (STRIDE_PER_CYCLE * o.height)
+    animator = comp("Animator", controller="animators/humanoid.json",
+                    initialParameters=[{"name": "WalkSpeed", "value": num(cycles)}])
+    roots = [animator, comp("Rigidbody", isKinematic=True, useGravity=False)]
+    poser = {}
+    for key, value in (("stride", look.stride), ("armSwing", look.arm_swing), ("bob", look.bob)):
+        if value is not None:
+            poser[key] = value
+    walker = comp("Pedestrian", movementType="RUN" if look.run else "WALK", walkSpeed=num(look.speed),
+                  runSpeed=num(look.speed if look.run else look.speed * 2.2),
+                  rotationSpeed=num((STROLLER_TURN if strolls else PASSERBY_TURN) * look.speed),
+                  WalkStright=not strolls)
+    behaviours = character_behaviours(False) + [walker]
+    title = ("Stroller_" if strolls else "Passerby_") + look.name.capitalize()
+    return humanoid(title, o, "Pedestrian", "Pedestrian", False, behaviours, root_components=roots,
+                    poser_fields=poser, box_limbs=True)
+
+
+def passerby_prefabs():
+    out = {}
+    for look in LOOKS:
+        out["passerby_" + look.name] = townsfolk(look, False)
+        if look.strolls:
+            out["stroller_" + look.name] = townsfolk(look, True)
+    return out
+
+
+PASSERBY = ["passerby_" + l.name for l in LOOKS]
+STROLLERS = ["stroller_" + l.name for l in LOOKS if l.strolls]
+
+
+# ---------------------------------------------------------------------------------------------
+# Pedestrian networks: waypoints laid along the pavements, the plaza and the park paths, and
+# over the zebra crossings; rings the passers-by follow and lines the strollers wander up and
+# down. Every network is a prefab (content/prefabs/pednet_*.json) a level or scene may place;
+# content/blocks/town_pedestrians.json places them all.
+
+WAYPOINT_TAG = "Waypoint"
+# A waypoint is a trigger a walker's sensor (0.3 m round) enters some 0.7 m before its centre:
+# small enough that a walker rounds a corner close to it, big enough that it cannot circle
+# round it without getting in.
+WAYPOINT_SIZE = (0.8, 2.0, 0.8)
+SENSOR_RADIUS = 0.3
+Y_PAVE = CURB               # top of a raised pavement
+Y_PLAZA = CURB + 0.05       # top of the plaza and the park paths
+# A pavement's walking line, 2.1 m in from the curb: clear of the street trees (0.9 m in) where
+# walkers turn off a crossing, and of the house fronts (3 m in).
+LINE = BLOCK / 2 - 2.1
+
+
+def block_ring(cx, cz, clockwise=True):
+    """Twelve points round a block's pavement: the corners and two on every side."""
+    a, m = LINE, 5.5
+    pts = [(-a, a), (-m, a), (m, a), (a, a), (a, m), (a, -m), (a, -a), (m, -a), (-m, -a), (-a, -a), (-a, -m), (-a, m)]
+    if not clockwise:
+        pts = [pts[0]] + pts[:0:-1]
+    return [(cx + x, cz + z) for x, z in pts]
+
+
+def hall_loop():
+    """Round the town hall's block and the square, over the zebra between them: north on the
+    crossing's west half, south again on its east half."""
+    hall, sq = PITCH, 0.0
+    lane = 1.2
+    return [(-lane, sq + LINE), (-lane, hall - LINE), (-LINE, hall - LINE), (-LINE, hall + LINE),
+            (LINE, hall + LINE), (LINE, hall - LINE), (lane, hall - LINE), (lane, sq + LINE),
+            (LINE, sq + LINE), (LINE, sq - LINE), (-LINE, sq - LINE), (-LINE, sq + LINE)]
+
+
+class Network:
+    def __init__(self, name, points, y, walk, mode, limit, templates, delay=3.0, spawners=()):
+        self.name, self.points, self.y, self.walk, self.mode = name, points, y, walk, mode
+        self.limit, self.templates, self.delay, self.spawners = limit, templates, delay, spawners
+
+    @property
+    def legs(self):
+        """The straight stretches walked: ring neighbours, or every pair for random walks."""
+        n = len(self.points)
+        if self.walk == "ring":
+            return [(self.points[i], self.points[(i + 1) % n]) for i in range(n)]
+        return [(self.points[i], self.points[j]) for i in range(n) for j in range(i + 1, n)]
+
+
+def line(x0, x1, z0, z1, n):
+    return [(x0 + (x1 - x0) * i / (n - 1), z0 + (z1 - z0) * i / (n - 1)) for i in range(n)]
+
+
+# Spawner volumes: (centre x, centre z, size x, size z); 3 m tall from the ground.
+SPAWNER_HEIGHT = 3.0
+
+NETWORKS = [
+    Network("square_ring", block_ring(0, 0), Y_PAVE, "ring", "AUTO", 12, PASSERBY, delay=1.5),
+    Network("hall_loop", hall_loop(), Y_PAVE, "ring", "AUTO", 8, PASSERBY, delay=2.5),
+    Network("plaza_south", line(-12, 12, -12.3, -12.3, 6), Y_PLAZA, "random", "SPAWNER", 6, STROLLERS,
+            spawners=[(0, -12.3, 27.0, 3.4)]),
+    Network("plaza_north", line(-12, 12, 12.3, 12.3, 5), Y_PLAZA, "random", "AUTO", 6, STROLLERS, delay=2.5),
+    Network("west_block", block_ring(-PITCH, 0), Y_PAVE, "ring", "SPAWNER", 5, PASSERBY,
+            spawners=[(-PITCH + 9.3, 0, 18.6, 36.6)]),
+    Network("east_block", block_ring(PITCH, 0, clockwise=False), Y_PAVE, "ring", "SPAWNER", 5, PASSERBY,
+            spawners=[(PITCH - 9.3, 0, 18.6, 36.6)]),
+    Network("park", line(PITCH - 13, PITCH + 11, PITCH, PITCH, 5), Y_PLAZA, "random", "AUTO", 4, STROLLERS,
+            delay=3.5),
+]
+
+
+def yaw_towards(a, b):
+    return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+
+
+def waypoint_object(name, pos, yaw, manager_ref=None, next_ref=None, oid=None):
+    fields = {}
+    if manager_ref:
+        fields["manager"] = manager_ref
+    if next_ref:
+        fields["nextWaypoint"] = next_ref
+    sx, sy, sz = WAYPOINT_SIZE
+    return obj(name, pos=pos, rot=(0, yaw, 0), tag=WAYPOINT_TAG, layer=IGNORE_RAYCAST_LAYER, oid=oid, components=[
+        box_collider(center=(0, sy / 2, 0), size=(sx, sy, sz), trigger=True),
+        comp("Waypoint", **fields)])
+
+
+def waypoint_prefab():
+    """What AddWaypoint copies when a designer lengthens a network."""
+    return waypoint_object("Waypoint", None, 0)
+
+
+def network_prefab(net):
+    n = len(net.points)
+    waypoints = []
+    for i, p in enumerate(net.points):
+        nxt = net.points[(i + 1) % n]
+        waypoints.append(waypoint_object(str(i), (p[0], net.y, p[1]), yaw_towards(p, nxt),
+                                         manager_ref="#mgr/PedestrianSystemManager",
+                                         next_ref="#wp%d/Waypoint" % ((i + 1) % n), oid="wp%d" % i))
+    manager = comp("PedestrianSystemManager", spawnType=net.mode, timeDelay=net.delay, waypoint="prefab:pedestrian_waypoint",
+                   pedestrians=["prefab:" + t for t in net.templates], maxSpawnLimit=net.limit,
+                   waypointObjects=["#wp%d" % i for i in range(n)])
+    children = [obj("Waypoints", oid="mgr", components=[manager], children=waypoints)]
+    for k, (cx, cz, sx, sz) in enumerate(net.spawners):
+        children.append(obj("Spawner_%d" % k, pos=(cx, 0, cz), layer=IGNORE_RAYCAST_LAYER, components=[
+            box_collider(center=(0, SPAWNER_HEIGHT / 2, 0), size=(sx, SPAWNER_HEIGHT, sz), trigger=True),
+            comp("PedestrianSpawner", pediSystemManager="#mgr/PedestrianSystemManager")]))
+    title = "PedNet_" + "".join(w.capitalize() for w in net.name.split("_"))
+    return obj(title, children=children)
+
+
+def town_pedestrians_block():
+    objects = [{"prefab": "pednet_" + net.name, "name": "PedNet_" + "".join(w.capitalize() for w in net.name.split("_"))}
+               for net in NETWORKS]
+    return dump_scene(None, None, [obj("Pedestrians", children=objects)])
+
+
+# ---- checks: a network that would walk its people into something is not written ----
+
+def quat_euler(x, y, z):
+    """Rotation of Euler degrees as the engine composes them: y, then x, then z (a 3x3 matrix)."""
+    def axis(ax, deg):
+        c, s = math.cos(math.radians(deg)), math.sin(math.radians(deg))
+        if ax == 0:
+            return ((1, 0, 0), (0, c, -s), (0, s, c))
+        if ax == 1:
+            return ((c, 0, s), (0, 1, 0), (-s, 0, c))
+        return ((c, -s, 0), (s, c, 0), (0, 0, 1))
+    return matmul(matmul(axis(1, y), axis(0, x)), axis(2, z))
+
+
+def matmul(a, b):
+    return tuple(tuple(sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)) for i in range(3))
+
+
+def apply(m, v):
+    return tuple(sum(m[i][k] * v[k] for k in range(3)) for i in range(3))
+
+
+class Frame:
+    """World placement of an object: a linear part (rotation times scale) and a position."""
+
+    def __init__(self, lin=((1, 0, 0), (0, 1, 0), (0, 0, 1)), pos=(0, 0, 0)):
+        self.lin, self.pos = lin, pos
+
+    def child(self, o):
+        p = o.get("position", [0, 0, 0])
+        r = quat_euler(*o.get("rotation", [0, 0, 0]))
+        sc = o.get("scale", [1, 1, 1])
+        local = tuple(tuple(r[i][j] * sc[j] for j in range(3)) for i in range(3))
+        off = apply(self.lin, p)
+        return Frame(matmul(self.lin, local), tuple(self.pos[i] + off[i] for i in range(3)))
+
+    def point(self, v):
+        w = apply(self.lin, v)
+        return tuple(self.pos[i] + w[i] for i in range(3))
+
+
+def solid_footprints(root, prefabs):
+    """Every solid box collider under root (prefab placements expanded) as the xz corners of
+    its box and its height range, in world coordinates."""
+    out = []
+
+    def walk(o, frame):
+        if "prefab" in o:
+            walk_body(prefabs[o["prefab"]], frame.child(o))
+            return
+        walk_body(o, frame.child(o))
+
+    def walk_body(o, f):
+        for c in o.get("components", []):
+            if c["type"] != "BoxCollider" or c.get("fields", {}).get("isTrigger"):
+                continue
+            fl = c.get("fields", {})
+            cen, size = fl.get("center", [0, 0, 0]), fl.get("size", [1, 1, 1])
+            corners = [f.point((cen[0] + sx * size[0] / 2, cen[1] + sy * size[1] / 2, cen[2] + sz * size[2] / 2))
+                       for sx in (-1, 1) for sy in (-1, 1) for sz in (-1, 1)]
+            out.append((o.get("name", "?"), corners))
+        for ch in o.get("children", []):
+            walk(ch, f)
+
+    walk_body(root, Frame())
+    return out
+
+
+def seg_seg_dist(p, q, a, b):
+    def dot(u, v):
+        return u[0] * v[0] + u[1] * v[1]
+
+    def sub(u, v):
+        return (u[0] - v[0], u[1] - v[1])
+
+    def cross(u, v):
+        return u[0] * v[1] - u[1] * v[0]
+
+    d1, d2, r = sub(q, p), sub(b, a), sub(p, a)
+    den = cross(d1, d2)
+    if den != 0:
+        t = cross(sub(a, p), d2) / den
+        u = cross(sub(a, p), d1) / den
+        if 0 <= t <= 1 and 0 <= u <= 1:
+            return 0.0
+
+    def pt_seg(x, s0, s1):
+        d = sub(s1, s0)
+        ll = dot(d, d)
+        t = 0 if ll == 0 else max(0, min(1, dot(sub(x, s0), d) / ll))
+        c = (s0[0] + d[0] * t, s0[1] + d[1] * t)
+        return math.hypot(x[0] - c[0], x[1] - c[1])
+
+    return min(pt_seg(p, a, b), pt_seg(q, a, b), pt_seg(a, p, q), pt_seg(b, p, q))
+
+
+def convex_hull(pts):
+    pts = sorted(set(pts))
+    if len(pts) <= 2:
+        return pts
+
+    def half(seq):
+        h = []
+        for p in seq:
+            while len(h) >= 2 and ((h[-1][0] - h[-2][0]) * (p[1] - h[-2][1]) -
+                                   (h[-1][1] - h[-2][1]) * (p[0] - h[-2][0])) <= 0:
+                h.pop()
+            h.append(p)
+        return h
+    lo, hi = half(pts), half(reversed(pts))
+    return lo[:-1] + hi[:-1]
+
+
+def inside_convex(p, hull):
+    n = len(hull)
+    if n < 3:
+        return False
+    for i in range(n):
+        a, b = hull[i], hull[(i + 1) % n]
+        if (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]) < 0:
+            return False
+    return True
+
+
+# How far a walker's sensor reaches from its middle: the townsfolk's sensor is a box 0.4 m square
+# (0.2 m to a face, 0.28 m to a corner at full size) and they stand 0.88 to 1.06 of full size; a
+# little more keeps their shoulders, clothes and bags clear.
+SENSOR_RANGE = (0.17, 0.3)
+WALK_CLEARANCE = SENSOR_RANGE[1] + 0.1
+BODY_BAND = (0.4, 1.8)  # heights above its feet a walker's sensor and body fill
+
+
+def walkable(p):
+    """On a block's pavement (or the square, the park) or on a zebra crossing."""
+    m = SENSOR_RANGE[1]
+    for cx in CENTRES:
+        for cz in CENTRES:
+            if abs(p[0] - cx) <= BLOCK / 2 - m and abs(p[1] - cz) <= BLOCK / 2 - m:
+                return True
+    # On a crossing it is enough to walk on its stripes.
+    for c in ROAD_LINES[1:3]:
+        if abs(p[0]) <= 2 and abs(p[1] - c) <= ROAD / 2 + m:
+            return True
+        if abs(p[1]) <= 2 and abs(p[0] - c) <= ROAD / 2 + m:
+            return True
+    return False
+
+
+class Solids:
+    """The solid colliders at a walker's body height, binned on a grid for quick lookups."""
+    CELL = 4.0
+
+    def __init__(self, town_obj, prefabs, band):
+        self.cells = {}
+        for name, corners in solid_footprints(town_obj, prefabs):
+            ys = [c[1] for c in corners]
+            if max(ys) <= band[0] or min(ys) >= band[1]:
+                continue
+            hull = convex_hull([(c[0], c[2]) for c in corners])
+            xs, zs = [h[0] for h in hull], [h[1] for h in hull]
+            if max(xs) - min(xs) > 200 or max(zs) - min(zs) > 200:
+                continue  # the ground under everything
+            for i in range(int(math.floor((min(xs) - WALK_CLEARANCE) / self.CELL)),
+                           int(math.floor((max(xs) + WALK_CLEARANCE) / self.CELL)) + 1):
+                for j in range(int(math.floor((min(zs) - WALK_CLEARANCE) / self.CELL)),
+                               int(math.floor((max(zs) + WALK_CLEARANCE) / self.CELL)) + 1):
+                    self.cells.setdefault((i, j), []).append((name, hull))
+
+    def touching(self, p, radius):
+        """The name of a solid within radius of p, or None."""
+        for name, hull in self.cells.get((int(math.floor(p[0] / self.CELL)), int(math.floor(p[1] / self.CELL))), ()):
+            if inside_convex(p, hull):
+                return name
+            n = len(hull)
+            for k in range(n):
+                if point_segment_distance(p, hull[k], hull[(k + 1) % n]) < radius:
+                    return name
+        return None
+
+
+def point_segment_distance(x, a, b):
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    ll = dx * dx + dz * dz
+    t = 0 if ll == 0 else max(0.0, min(1.0, ((x[0] - a[0]) * dx + (x[1] - a[1]) * dz) / ll))
+    return math.hypot(x[0] - a[0] - dx * t, x[1] - a[1] - dz * t)
+
+
+def yaw_quat(deg):
+    return (math.sin(math.radians(deg) / 2), math.cos(math.radians(deg) / 2))
+
+
+def walk_path(net, order, sensor, turn_per_speed):
+    """Where a walker of the network goes, frame by frame at 60 frames a second, visiting the
+    waypoints of `order` (indices) in turn: straight ahead at its pace, turning towards its
+    target by interpolation, the next target taken when its sensor touches the current one.
+    Pace and turning rate are in proportion, so one pace stands for all. Yields
+    (position, index of the waypoint headed for)."""
+    dt, speed = 1.0 / 60, 1.0
+    k = turn_per_speed * speed * dt
+    pts = net.points
+    first = order[0]
+    pos = pts[first]
+    q = yaw_quat(yaw_towards(pts[first], pts[order[1]]))
+    half = WAYPOINT_SIZE[0] / 2
+    for step, target in enumerate(order[1:]):
+        tx, tz = pts[target]
+        nxt = order[step + 2] if step + 2 < len(order) else None
+        w_yaw = math.radians(yaw_towards(pts[target], pts[nxt]) if nxt is not None else 0)
+        for _ in range(60 * 120):
+            fy = 2 * math.atan2(q[0], q[1])
+            pos = (pos[0] + math.sin(fy) * speed * dt, pos[1] + math.cos(fy) * speed * dt)
+            g = yaw_quat(math.degrees(math.atan2(tx - pos[0], tz - pos[1])))
+            if q[0] * g[0] + q[1] * g[1] < 0:
+                g = (-g[0], -g[1])
+            y, w = q[0] + (g[0] - q[0]) * k, q[1] + (g[1] - q[1]) * k
+            m = math.hypot(y, w)
+            q = (y / m, w / m)
+            yield pos, target
+            # The waypoint's box turns with its yaw (it faces its ring successor).
+            dx, dz = pos[0] - tx, pos[1] - tz
+            lx = dx * math.cos(w_yaw) - dz * math.sin(w_yaw)
+            lz = dx * math.sin(w_yaw) + dz * math.cos(w_yaw)
+            cx, cz = max(-half, min(half, lx)), max(-half, min(half, lz))
+            if math.hypot(lx - cx, lz - cz) < sensor:
+                break
+        else:
+            raise SystemExit("pedestrian networks:\n  %s: a walker never reaches waypoint %d" % (net.name, target))
+
+
+def walk_orders(net):
+    """The visits to check: two laps of a ring; on a random walk the first leg round the ring and
+    then every waypoint from every other."""
+    n = len(net.points)
+    if net.walk == "ring":
+        return [[i % n for i in range(2 * n + 1)]]
+    order = [0, 1 % n]
+    for i in range(n):
+        for j in range(n):
+            if j != i:
+                order += [i, j]
+    # Drop repeats that would make a walker head for the waypoint it stands in.
+    out = [order[0]]
+    for x in order[1:]:
+        if x != out[-1]:
+            out.append(x)
+    return [out]
+
+
+def check_networks(town_obj, prefabs):
+    """Raises when a walker of a network would run into a solid or leave the pavements and
+    crossings on its way, two waypoints crowd each other, or a spawner volume reaches another
+    network's walkers or waypoints."""
+    faults = []
+    paths = {}
+    for net in NETWORKS:
+        solids = Solids(town_obj, prefabs, (net.y + BODY_BAND[0], net.y + BODY_BAND[1]))
+        for i, a in enumerate(net.points):
+            for b in net.points[i + 1:]:
+                if math.hypot(a[0] - b[0], a[1] - b[1]) < WAYPOINT_SIZE[0] + 2 * SENSOR_RANGE[1]:
+                    faults.append("%s: waypoints at %s and %s crowd each other" % (net.name, a, b))
+        turn = STROLLER_TURN if net.walk == "random" else PASSERBY_TURN
+        trail = []
+        for sensor in SENSOR_RANGE:
+            for order in walk_orders(net):
+                for frame, (pos, target) in enumerate(walk_path(net, order, sensor, turn)):
+                    if frame % 3:
+                        continue
+                    trail.append(pos)
+                    hit = solids.touching(pos, WALK_CLEARANCE)
+                    if hit:
+                        faults.append("%s: a walker heading for waypoint %d runs into %s at (%.1f, %.1f)" %
+                                      (net.name, target, hit, pos[0], pos[1]))
+                    elif not walkable(pos):
+                        faults.append("%s: a walker heading for waypoint %d leaves the pavements at (%.1f, %.1f)" %
+                                      (net.name, target, pos[0], pos[1]))
+        paths[net.name] = trail
+    for net in NETWORKS:
+        for (cx, cz, sx, sz) in net.spawners:
+            if not any(abs(x[0] - cx) < sx / 2 and abs(x[1] - cz) < sz / 2 for x in net.points):
+                faults.append("%s: a spawner volume holds none of its waypoints" % net.name)
+            reach_x, reach_z = sx / 2 + WALK_CLEARANCE, sz / 2 + WALK_CLEARANCE
+            for other in NETWORKS:
+                if other is net:
+                    continue
+                if any(abs(x[0] - cx) < reach_x and abs(x[1] - cz) < reach_z for x in other.points):
+                    faults.append("%s: its spawner volume holds a waypoint of %s" % (net.name, other.name))
+                if any(abs(x[0] - cx) < reach_x and abs(x[1] - cz) < reach_z for x in paths[other.name]):
+                    faults.append("%s: its spawner volume reaches the walkers of %s" % (net.name, other.name))
+    if faults:
+        shown = sorted(set(faults))
+        raise SystemExit("pedestrian networks:\n  " + "\n  ".join(shown[:40]))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1320,15 +1945,24 @@ def sandbox_scene():
              "components": [comp("SandboxWalker", pointsRoot="#town>Spots")]}
         people.append(o)
     objects.append(obj("People", children=people))
-    return dump_scene("Sandbox", None, objects, include="town_daylight")
+    return dump_scene("Sandbox", None, objects, include=["town_daylight", "town_pedestrians"])
 
 
 def outputs():
     files = material_files()
     prefabs = os.path.join(CONTENT, "prefabs")
-    for name, fn in PROPS.items():
-        files[os.path.join(prefabs, name + ".json")] = dump_prefab(fn())
-    files[os.path.join(prefabs, "town.json")] = dump_prefab(town())
+    props = {name: fn() for name, fn in PROPS.items()}
+    for name, o in props.items():
+        files[os.path.join(prefabs, name + ".json")] = dump_prefab(o)
+    stage = town()
+    check_networks(stage, props)
+    files[os.path.join(prefabs, "town.json")] = dump_prefab(stage)
+    for name, o in passerby_prefabs().items():
+        files[os.path.join(prefabs, name + ".json")] = dump_prefab(o)
+    files[os.path.join(prefabs, "pedestrian_waypoint.json")] = dump_prefab(waypoint_prefab())
+    for net in NETWORKS:
+        files[os.path.join(prefabs, "pednet_" + net.name + ".json")] = dump_prefab(network_prefab(net))
+    files[os.path.join(CONTENT, "blocks", "town_pedestrians.json")] = town_pedestrians_block()
     for name in OUTFITS:
         files[os.path.join(prefabs, name + ".json")] = dump_prefab(character(name))
     for name in WANDERERS:

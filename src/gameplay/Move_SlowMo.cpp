@@ -45,11 +45,11 @@ bool Kill(Animator* anim) {
     return alive;
 }
 
-// A pedestrian shot dead loses the mission; its agent goes with it.
+// A pedestrian shot dead loses the mission; its agent, when it has one, goes with it. The
+// walkers of a pedestrian network have no agent, and shooting one loses the mission all the same.
 void LoseForPedestrian(GameObject* part, bool alive) {
-    NavAgent* agent = part->GetComponentInParent<NavAgent>();
-    if (!alive || !agent || !part->CompareTag("Pedestrian")) return;
-    Destroy(agent);
+    if (!alive || !part->CompareTag("Pedestrian")) return;
+    if (NavAgent* agent = part->GetComponentInParent<NavAgent>()) Destroy(agent);
     GameManager::Instance().GameLoose(1);
 }
 

@@ -257,6 +257,9 @@ void World::OnActiveChanged(GameObject* go) {
     bool should = go->activeSelf_ && (!p || p->gameObject()->activeInHierarchy_);
     if (should == go->activeInHierarchy_) return;
     if (loading()) return;
+    // An object being destroyed is detached from its parent on the way out; that must not wake
+    // it again (its behaviours would rejoin the frame's lists after their memory is gone).
+    if (should && go->destroyRequested_) return;
     go->activeInHierarchy_ = should;
     if (should)
         Activate(go);

@@ -84,6 +84,20 @@ TEST_F(LifecycleTest, CallbackOrderAcrossCreateActivateDeactivateDestroy) {
              t.Step();
          },
          {"--", "d.Update", "d.OnDisable", "d.OnDestroy"}},
+        {"a child destroyed under an active parent stays gone (started or not)",
+         [](LifecycleTest& t) {
+             Probe* parent = t.Make("g");
+             Probe* started = t.Make("h", true, parent->transform());
+             t.Step();
+             Probe* fresh = t.Make("i", true, parent->transform());
+             g_calls.clear();
+             Object::Destroy(started->gameObject());
+             Object::Destroy(fresh->gameObject());
+             t.FlushEndOfFrame();
+             g_calls.push_back("--");
+             t.Step(2);
+         },
+         {"h.OnDisable", "h.OnDestroy", "i.OnDisable", "i.OnDestroy", "--", "g.Update", "g.Update"}},
         {"disabled behaviour: Awake but no OnEnable, Start or Update",
          [](LifecycleTest& t) {
              GameObject* go = GameObject::Create("e");
