@@ -15,9 +15,11 @@
 #include "engine/Hooks.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/GameLifecycleRunner.h"
+#include "engine/core/Json.h"
 #include "engine/core/Loader.h"
 #include "engine/core/ScenarioRunner.h"
 #include "engine/core/World.h"
+#include "engine/input/InputLog.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/Random.h"
@@ -30,7 +32,7 @@ namespace {
 struct Options {
     bool headless = false, offscreen = false, validate = false, hash = false, freshData = false, noAds = false,
          autoplay = false, listTypes = false;
-    std::string scene, scenario, dataDir, logFile, screenshotDir;
+    std::string scene, scenario, dataDir, logFile, screenshotDir, record, replay;
     int frames = -1;
     double seconds = -1;
     uint64_t seed = 12345;
@@ -49,18 +51,51 @@ std::string StartScene(const Options& o) {
     return list.empty() ? std::string("Sample") : list.front();
 }
 
-// Options whose game does not exist yet: saying so beats starting somewhere else in silence.
-int RefuseMissingFeatures(const CLI::App& app) {
-    std::string given;
-    for (const char* name : {"--autoplay"}) {
-        if (app.count(name) == 0) continue;
-        if (!given.empty()) given += ", ";
-        given += name;
+// Options that choose the same thing twice: saying so beats quietly preferring one.
+int RefuseClashingOptions(const CLI::App& app) {
+    struct Clash {
+        const char* a;
+        const char* b;
+        const char* why;
+    };
+    static const Clash clashes[] = {
+        {"--autoplay", "--scenario", "both drive the game"},
+        {"--autoplay", "--scene", "the bot plays a mission (--level)"},
+        {"--replay", "--autoplay", "the log holds the bot's input"},
+        {"--replay", "--scenario", "the log holds the input"},
+        {"--replay", "--record", "the log is played, not written"},
+        {"--replay", "--level", "the log names the level"},
+        {"--replay", "--rifle", "the log names the rifle"},
+        {"--replay", "--scene", "the log names the start"},
+        {"--replay", "--seed", "the log holds the seed"},
+        {"--replay", "--width", "the log holds the screen size"},
+        {"--replay", "--height", "the log holds the screen size"},
+    };
+    for (const Clash& c : clashes)
+        if (app.count(c.a) && app.count(c.b)) {
+            std::fprintf(stderr, "longshot: %s and %s cannot be given together: %s\n", c.a, c.b, c.why);
+            return 2;
+        }
+    return 0;
+}
+
+// Reads a --replay log and takes the run's start from it; false (said on stderr) when it cannot.
+bool TakeStartFromLog(Options& o, input::InputLog& log) {
+    auto text = ReadTextFile(o.replay);
+    std::string why = "cannot read the file";
+    if (text && input::ParseInputLog(*text, log, why)) {
+        const input::RunSetup& r = log.setup;
+        o.seed = r.seed;
+        o.level = r.level;
+        o.rifle = r.rifle;
+        if (r.level < 0) o.scene = r.scene;
+        o.width = r.width;
+        o.height = r.height;
+        o.autoplay = r.autoplay;
+        return true;
     }
-    if (given.empty()) return 0;
-    std::fprintf(stderr, "longshot: %s: not available yet (the autoplay bot is still to come)\n",
-                 given.c_str());
-    return 2;
+    std::fprintf(stderr, "longshot: --replay %s: %s\n", o.replay.c_str(), why.c_str());
+    return false;
 }
 
 // Opens the log file: the --log file if given, else longshot.log in the data folder. A --log file
@@ -151,15 +186,17 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshots, "Write a PNG of the frame (repeatable, with --at)");
     app.add_option("--at", o.screenshotTimes, "Game time in seconds of each --screenshot");
     app.add_option("--screenshot-dir", o.screenshotDir, "Folder for periodic screenshots (offscreen play)");
-    app.add_flag("--autoplay", o.autoplay, "Let a bot play (not available yet)");
+    app.add_flag("--autoplay", o.autoplay, "Let the bot play the mission of --level (default 1) through the touch controls");
+    app.add_option("--record", o.record, "Write the run's input log to this file (seed, start and input events by frame)");
+    app.add_option("--replay", o.replay, "Play a run again from its input log (see --record)");
     app.add_option("--level", o.level, "Start straight in the mission of this level (1-based)");
     app.add_option("--rifle", o.rifle, "Rifle for --level (0-based, default 0)");
     app.add_option("--width", o.width, "Window width");
     app.add_option("--height", o.height, "Window height");
     app.add_option("--launch", o.launch, "Launch number of a multi-launch scenario")->group("");
     CLI11_PARSE(app, argc, argv);
-    if (int refused = RefuseMissingFeatures(app)) return refused;
-    if (app.count("--rifle") && !app.count("--level")) {
+    if (int refused = RefuseClashingOptions(app)) return refused;
+    if (app.count("--rifle") && !app.count("--level") && !o.autoplay) {
         std::fprintf(stderr, "longshot: --rifle needs --level\n");
         return 2;
     }
@@ -167,6 +204,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "longshot: --level and --scene both choose where to start; give one\n");
         return 2;
     }
+    input::InputLog replayLog;
+    if (!o.replay.empty() && !TakeStartFromLog(o, replayLog)) return 2;
+    // The bot plays a mission: level 1 unless told otherwise.
+    if (o.autoplay && !app.count("--level") && o.level < 0) o.level = 1;
+    const bool directMission = app.count("--level") > 0 || o.level >= 0;
 
     if (!o.headless && std::getenv("SDL_VIDEODRIVER") && std::string(std::getenv("SDL_VIDEODRIVER")) == "offscreen")
         o.offscreen = true;
@@ -182,6 +224,8 @@ int main(int argc, char** argv) {
         fs::remove_all(dataDir, ec);
     }
     EngineContext::Configure(dataDir, EngineContext::DefaultContentDir());
+    // The state the run starts from, taken before the game reads or changes it.
+    const std::string startDigest = o.record.empty() && o.replay.empty() ? "" : input::DataFolderDigest(dataDir);
     OpenLogFile(o.logFile);
     EngineContext::Get().screenWidth = o.width;
     EngineContext::Get().screenHeight = o.height;
@@ -204,8 +248,9 @@ int main(int argc, char** argv) {
         return faults ? 1 : 0;
     }
 
+    // A scenario's log checks see every line from start-up on; other runs keep no lines.
     ScenarioRunner& runner = ScenarioRunner::Get();
-    runner.CaptureLog();
+    if (!o.scenario.empty()) runner.CaptureLog();
     if (!o.scenario.empty() && !runner.Load(o.scenario, o.launch)) return 2;
 
     EngineConfig cfg;
@@ -236,8 +281,17 @@ int main(int argc, char** argv) {
 
     // The game's run-wide services start here, whichever scene the run begins in.
     GameLifecycleRunner::Start();
-    if (app.count("--level")) {
-        o.scene = GameLifecycleRunner::DirectMission(o.level, o.rifle < 0 ? 0 : o.rifle);
+    if (!o.replay.empty() && !replayLog.setup.dataDigest.empty() && replayLog.setup.dataDigest != startDigest)
+        Debug::LogWarning("Replay: the data folder holds another save file or preferences than the recorded run "
+                          "started from; the replay may part ways with it (record and replay with --fresh-data)");
+    if (!o.replay.empty() && replayLog.setup.rendered == o.headless)
+        Debug::LogWarning(std::string("Replay: the recorded run was ") + (o.headless ? "drawn" : "headless") +
+                          " and this one is " + (o.headless ? "headless" : "drawn") +
+                          "; drawing poses bodies and rifles, so the end state may differ (replay " +
+                          (o.headless ? "with --offscreen" : "with --headless") + ")");
+    if (directMission) {
+        if (o.rifle < 0) o.rifle = 0;
+        o.scene = GameLifecycleRunner::DirectMission(o.level, o.rifle);
         if (o.scene.empty()) {
             GameLifecycleRunner::Stop();
             world.ShutdownSystems();
@@ -251,6 +305,30 @@ int main(int argc, char** argv) {
         world.ShutdownSystems();
         return 2;
     }
+    if (o.autoplay && !GameLifecycleRunner::AutoPlay(o.replay.empty())) {
+        std::fprintf(stderr, "longshot: --autoplay: the bot cannot start (see the log)\n");
+        GameLifecycleRunner::Stop();
+        world.DestroyAll();
+        KeepGLDriverLoaded();
+        world.ShutdownSystems();
+        return 2;
+    }
+    if (!o.record.empty()) {
+        input::RunSetup setup;
+        setup.seed = o.seed;
+        setup.level = directMission ? o.level : -1;
+        setup.rifle = directMission ? o.rifle : -1;
+        setup.scene = directMission ? "" : StartScene(o);
+        setup.width = o.width;
+        setup.height = o.height;
+        setup.autoplay = o.autoplay;
+        setup.rendered = !o.headless;
+        setup.dataDigest = startDigest;
+        input::StartRecording(setup);
+    }
+    const uint64_t replayFrames = replayLog.frames;
+    const std::string recordedHash = replayLog.hash;
+    if (!o.replay.empty()) input::StartReplay(std::move(replayLog));
 
     const bool render = !o.headless;
     const double fixedFrame = 1.0 / 60.0;
@@ -259,18 +337,28 @@ int main(int argc, char** argv) {
     double simulated = 0;
     while (!Application::isQuitting()) {
         double dt = fixedFrame;
-        if (!o.headless && !o.offscreen) {
+        const bool replaying = !o.replay.empty();
+        if (replaying) {
+            dt = input::ReplayNextFrameTime();
+        } else if (!o.headless && !o.offscreen) {
             auto now = std::chrono::steady_clock::now();
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
         }
+        if (!o.record.empty()) input::NoteFrameTime(dt);
         world.RunFrame(dt, render);
         ++frames;
         simulated += dt;
         if (o.frames >= 0 && (int64_t)frames >= o.frames) break;
         if (o.seconds >= 0 && simulated >= o.seconds) break;
         if (!o.scenario.empty() && !runner.active()) break;
-        if (!o.headless && !o.offscreen) {
+        if (replaying && !input::replaying()) break;
+        if (replaying && !o.headless && !o.offscreen) {
+            // A window shows the replay at the pace it was played.
+            auto spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+            if (dt > spent) std::this_thread::sleep_for(std::chrono::duration<double>(dt - spent));
+            last = std::chrono::steady_clock::now();
+        } else if (!o.headless && !o.offscreen) {
             int fps = Application::targetFrameRate();
             double wait = hooks.frameBudget ? hooks.frameBudget() : 0.0;
             if (fps > 0) {
@@ -290,7 +378,30 @@ int main(int argc, char** argv) {
             code = 1;
         }
     }
-    if (o.hash) std::printf("hash %s\n", world.StateHash().c_str());
+    const std::string hash = o.hash || !o.record.empty() || !o.replay.empty() ? world.StateHash() : "";
+    if (!o.record.empty()) {
+        input::InputLog log = input::TakeRecording();
+        log.hash = hash;
+        std::string why;
+        if (!WriteFileAtomically(o.record, input::WriteInputLog(log), why)) {
+            std::fprintf(stderr, "longshot: --record %s: %s\n", o.record.c_str(), why.c_str());
+            code = 2;
+        }
+    }
+    if (!o.replay.empty()) {
+        const uint64_t played = input::replayedFrames();
+        if (played < replayFrames) {
+            std::fprintf(stderr, "longshot: --replay %s: the run ended after %llu of the log's %llu frames\n",
+                         o.replay.c_str(), (unsigned long long)played, (unsigned long long)replayFrames);
+            code = 1;
+        } else if (!recordedHash.empty() && recordedHash != hash) {
+            std::fprintf(stderr, "longshot: --replay %s: the run ended in another state than the recorded one (hash %s, recorded %s)\n",
+                         o.replay.c_str(), hash.c_str(), recordedHash.c_str());
+            code = 1;
+        }
+        input::StopInputLog();
+    }
+    if (o.hash) std::printf("hash %s\n", hash.c_str());
     GameLifecycleRunner::Stop();
     world.DestroyAll();
     KeepGLDriverLoaded();

@@ -151,9 +151,6 @@ def check_lists(lv):
     for k in ("minX", "maxX", "minY", "maxY"):
         if k not in move:
             lv.fault("Movement." + k, "missing")
-    kills = lv.get("levelKills")
-    if isinstance(kills, int) and not 0 <= kills < max(1, len(lv.get("objectives") or [])):
-        lv.fault("levelKills", "%d is not below the %d objective(s)" % (kills, len(lv.get("objectives") or [])))
     if lv.get("isTimeBased") and (lv.get("Minutes", 0) or 0) * 60 + (lv.get("Seconds", 0) or 0) <= 0:
         lv.fault("Seconds", "a timed level needs a countdown longer than 0")
 
@@ -208,6 +205,12 @@ def check_content(lv, traffic):
     targets = targets_of(lv)
     if targets < len(objectives):
         lv.fault("objects", "place %d target(s) for %d objective(s): a target is missing" % (targets, len(objectives)))
+    kills = lv.get("levelKills")
+    # A shot resolved at once drops its target but completes no objective: the bullet camera
+    # must still have a target for every objective.
+    if isinstance(kills, int) and (kills < 0 or targets - kills < len(objectives)):
+        lv.fault("levelKills", "%d leaves %d target(s) for the bullet camera and %d objective(s) to complete"
+                 % (kills, targets - kills, len(objectives)))
     for path, type_, fields in scripts_of(lv):
         check_script_fields(lv, type_, fields, path)
     script = lv.get("script")

@@ -96,6 +96,8 @@ public:
     int counterShown() const { return counterShown_; }
     /// The scoped look-sensitivity factor.
     float zoomSensitivity() const { return MouseSensitiveZoom; }
+    /// Game time of the last shot fired (0 before the first), read by the bot.
+    float lastShotTime() const { return timefire; }
 
 protected:
     /// The three ways a bullet of a shot is resolved.

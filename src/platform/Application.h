@@ -25,6 +25,9 @@ public:
     static void Quit(int exitCode = 0);
     /// True once Quit has been called.
     static bool isQuitting();
+    /// Writes one line to the standard output, for whoever started the game from a command
+    /// line (the autoplay bot's summary); the log is not touched.
+    static void PrintLine(std::string_view line);
     /// Package identifier of the app (a setting; "com.zarn.longshot" by default).
     static const std::string& identifier();
     /// Platform name: "Linux", "Android", ...

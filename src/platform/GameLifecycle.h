@@ -19,6 +19,13 @@ bool OnStop(std::function<void()> step);
 /// the scene to start in, or an empty text when it cannot. A second handler replaces the first.
 /// An empty handler is refused with an error. Returns true when it was set.
 bool OnDirectMission(std::function<std::string(int level, int rifle)> handler);
+/// Sets how the game plays a mission by itself (the command line's --autoplay). The engine calls
+/// the handler once the mission's scene is loaded and before its first frame: the handler starts
+/// the game's bot, which plays only through injected input (InputInjection, platform/Input.h)
+/// and ends the run itself. With drive false the bot only watches and reports, as when a
+/// recorded run of it is played back. Returns false when it cannot start. A second handler
+/// replaces the first; an empty handler is refused with an error. Returns true when it was set.
+bool OnAutoPlay(std::function<bool(bool drive)> handler);
 /// Adds a check of the game's own content rules, run by --validate after the loader's checks:
 /// it logs each fault it finds and returns how many. An empty check is refused with an error.
 bool OnValidate(std::function<int()> check);

@@ -81,3 +81,27 @@ struct TouchAxes {
     /// Pixels of drag that give one axis unit at the current screen height.
     static float pixelsPerUnit();
 };
+
+/// Input the game makes itself (the autoplay bot): touches and keys queued for the next input
+/// phase on the very path the window queues a person's, so they reach the UI (presses,
+/// clicks, holds) and the look axes exactly as a finger would. Positions are screen pixels,
+/// origin at the lower left. Pointer ids name fingers; the window uses 0 for the mouse and
+/// 1, 2, ... for real fingers, so a bot keeps to ids of its own (kFirstPointer and up).
+class InputInjection {
+public:
+    /// First pointer id kept for injected fingers (clear of the mouse and of real fingers).
+    static constexpr int kFirstPointer = 100;
+    /// A finger goes down at position.
+    static void PointerDown(int pointerId, Vector2 position);
+    /// A held finger moves to position.
+    static void PointerMove(int pointerId, Vector2 position);
+    /// A held finger is lifted at position.
+    static void PointerUp(int pointerId, Vector2 position);
+    /// A key goes down / up.
+    static void KeyDown(KeyCode key);
+    static void KeyUp(KeyCode key);
+    /// True when a press at position would land on interactive UI (a button, slider, input
+    /// field, toggle or pointer handler) as the screen stands now: such a press presses the
+    /// control and never steers the look axes.
+    static bool LandsOnControl(Vector2 position);
+};

@@ -58,6 +58,8 @@ public:
     }
     /// Number of subscriptions.
     size_t size() const { return entries_.size(); }
+    /// The newest subscription's token (tokens only grow, so it is the largest), 0 when none.
+    SubscriptionToken newestToken() const { return entries_.empty() ? 0 : entries_.back().token; }
     /// Tokens in subscription order.
     std::vector<SubscriptionToken> tokens() const {
         std::vector<SubscriptionToken> out;

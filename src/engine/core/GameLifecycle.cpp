@@ -12,6 +12,7 @@ struct Steps {
     std::vector<std::function<void()>> stop;
     bool started = false;
     std::function<std::string(int, int)> directMission;
+    std::function<bool(bool)> autoPlay;
     std::vector<std::function<int()>> checks;
 };
 
@@ -40,6 +41,24 @@ bool GameLifecycle::OnDirectMission(std::function<std::string(int level, int rif
     }
     Registry().directMission = std::move(handler);
     return true;
+}
+
+bool GameLifecycle::OnAutoPlay(std::function<bool(bool drive)> handler) {
+    if (!handler) {
+        Debug::LogError("GameLifecycle: an empty autoplay handler was set; it is ignored");
+        return false;
+    }
+    Registry().autoPlay = std::move(handler);
+    return true;
+}
+
+bool GameLifecycleRunner::AutoPlay(bool drive) {
+    Steps& steps = Registry();
+    if (!steps.autoPlay) {
+        Debug::LogError("GameLifecycle: the game has no autoplay bot");
+        return false;
+    }
+    return steps.autoPlay(drive);
 }
 
 bool GameLifecycle::OnValidate(std::function<int()> check) {

@@ -12,6 +12,9 @@ bool started();
 /// Asks the game to prepare a mission of level (1-based) with rifle (0-based); the scene to
 /// start in, or empty (logged) when the game has no such start or refuses it.
 std::string DirectMission(int level, int rifle);
+/// Starts the game's bot in the loaded mission (drive false: it only watches and reports);
+/// false (logged) when the game has no bot or it cannot start.
+bool AutoPlay(bool drive);
 /// Runs the game's content checks; the number of faults they logged.
 int Validate();
 }  // namespace GameLifecycleRunner

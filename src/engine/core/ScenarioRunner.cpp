@@ -188,6 +188,12 @@ void ScenarioRunner::CaptureLog() {
     });
 }
 
+void ScenarioRunner::StopCapturingLog() {
+    if (!sink_) return;
+    Debug::RemoveSink(sink_);
+    sink_ = 0;
+}
+
 bool ScenarioRunner::Load(const std::string& file, int launch) {
     auto text = ReadTextFile(file);
     if (!text) {

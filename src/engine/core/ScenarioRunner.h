@@ -37,6 +37,8 @@ public:
     }
     /// Starts capturing log lines.
     void CaptureLog();
+    /// Stops capturing log lines (those captured so far are kept).
+    void StopCapturingLog();
 
 private:
     std::string file_;

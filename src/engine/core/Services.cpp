@@ -104,13 +104,14 @@ void RotateLog(LogState& s) {
 
 void WriteLogFile(LogState& s, LogLevel level, std::string_view message) {
     const char* tag = level == LogLevel::Error ? "E " : (level == LogLevel::Warning ? "W " : "I ");
-    std::string line = tag;
     // One line may not fill more than the whole file.
-    line.append(message.substr(0, (size_t)std::min<uint64_t>(message.size(), s.cap > 4 ? s.cap - 3 : 0)));
-    line += '\n';
-    if (s.capped && s.size + line.size() > s.cap) RotateLog(s);
+    const std::string_view body = message.substr(0, (size_t)std::min<uint64_t>(message.size(), s.cap > 4 ? s.cap - 3 : 0));
+    if (s.capped && s.size + 2 + body.size() + 1 > s.cap) RotateLog(s);
     if (!s.file) return;
-    s.size += std::fwrite(line.data(), 1, line.size(), s.file);
+    // Written in pieces: a line of play costs no heap block.
+    s.size += std::fwrite(tag, 1, 2, s.file);
+    s.size += std::fwrite(body.data(), 1, body.size(), s.file);
+    if (std::fputc('\n', s.file) != EOF) s.size += 1;
     std::fflush(s.file);
 }
 }  // namespace
@@ -124,9 +125,24 @@ void Debug::Write(LogLevel level, std::string_view message) {
             std::fprintf(stderr, "%s%.*s\n", prefix, (int)message.size(), message.data());
         }
         if (s.file) WriteLogFile(s, level, message);
-        // Copy: a sink may add or remove sinks.
-        auto sinks = s.sinks;
-        for (auto& [id, sink] : sinks) sink(level, message);
+        // A sink may add or remove sinks, itself too: the sinks of the moment are noted by id,
+        // and each still there is run from a copy (a small callable copies without the heap).
+        constexpr size_t kNoted = 16;
+        const size_t n = s.sinks.size();
+        if (n > kNoted) {
+            auto sinks = s.sinks;
+            for (auto& [id, sink] : sinks) sink(level, message);
+        } else {
+            int ids[kNoted];
+            for (size_t i = 0; i < n; ++i) ids[i] = s.sinks[i].first;
+            for (size_t i = 0; i < n; ++i)
+                for (const auto& [id, sink] : s.sinks)
+                    if (id == ids[i]) {
+                        const Debug::Sink run = sink;
+                        run(level, message);
+                        break;
+                    }
+        }
     }
 }
 void Debug::Log(std::string_view m) { Write(LogLevel::Info, m); }
@@ -349,6 +365,11 @@ void Application::Quit(int exitCode) {
     Ctx().exitCode = exitCode;
 }
 bool Application::isQuitting() { return Ctx().quitting; }
+void Application::PrintLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 const std::string& Application::identifier() {
     // The package identifier is a setting of the build list file, "identifier".
     static bool read = false;

@@ -235,7 +235,12 @@ void World::Deactivate(GameObject* go) {
             StopRunning(b);
         }
     }
-    std::vector<Transform*> kids = go->transform_->children_;
+    // The children as they are now (a callback may reparent or destroy one), in storage lent
+    // per depth of the walk so that switching objects off allocates nothing once warm.
+    if (deactivateDepth_ >= spareChildren_.size()) spareChildren_.resize(deactivateDepth_ + 1);
+    std::vector<Transform*> kids = std::move(spareChildren_[deactivateDepth_]);
+    kids.assign(go->transform_->children_.begin(), go->transform_->children_.end());
+    ++deactivateDepth_;
     for (Transform* t : kids) {
         GameObject* c = t->gameObject();
         if (c->activeInHierarchy_) {
@@ -243,6 +248,8 @@ void World::Deactivate(GameObject* go) {
             Deactivate(c);
         }
     }
+    --deactivateDepth_;
+    spareChildren_[deactivateDepth_] = std::move(kids);
 }
 
 void World::OnActiveChanged(GameObject* go) {
@@ -317,13 +324,15 @@ void World::RequestDestroy(Object* o, float delay) {
     o->destroyRequested_ = true;
     if (auto* go = dynamic_cast<GameObject*>(o)) {
         // The whole subtree reads as destroyed from now on.
-        std::vector<Transform*> stack(go->transform_->children_.begin(), go->transform_->children_.end());
+        std::vector<Transform*> stack = std::move(spareStack_);
+        stack.assign(go->transform_->children_.begin(), go->transform_->children_.end());
         while (!stack.empty()) {
             Transform* t = stack.back();
             stack.pop_back();
             t->gameObject()->destroyRequested_ = true;
             for (Transform* c : t->children_) stack.push_back(c);
         }
+        spareStack_ = std::move(stack);
     }
     destroyQueue_.push_back(o->handle());
 }
@@ -351,14 +360,17 @@ void World::DestroyComponentNow(Component* c) {
 
 void World::DestroyGameObjectNow(GameObject* go) {
     // Collect the subtree, parents before children.
-    std::vector<GameObject*> subtree;
-    std::vector<Transform*> stack{go->transform_};
+    std::vector<GameObject*> subtree = std::move(spareSubtree_);
+    std::vector<Transform*> stack = std::move(spareStack_);
+    subtree.clear();
+    stack.assign(1, go->transform_);
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
         subtree.push_back(t->gameObject());
         for (auto it = t->children_.rbegin(); it != t->children_.rend(); ++it) stack.push_back(*it);
     }
+    spareStack_ = std::move(stack);
     for (GameObject* g : subtree) g->destroyRequested_ = true;
     if (go->activeInHierarchy_) {
         go->activeInHierarchy_ = false;
@@ -389,6 +401,7 @@ void World::DestroyGameObjectNow(GameObject* go) {
     // Memory is freed in one sweep at compaction; the handles already read empty.
     for (GameObject* g : subtree) g->sceneIndex_ = kDeadScene;
     objectsDirty_ = true;
+    spareSubtree_ = std::move(subtree);
 }
 
 void World::DestroyNow(Object* o) {
@@ -401,10 +414,13 @@ void World::DestroyNow(Object* o) {
 // An OnDestroy may destroy more; the queue is drained until nothing new arrives.
 void World::DrainDestroyQueue() {
     while (!destroyQueue_.empty()) {
-        std::vector<ObjectHandle> batch;
+        std::vector<ObjectHandle> batch = std::move(spareBatch_);
+        batch.clear();
         batch.swap(destroyQueue_);
         for (const ObjectHandle& h : batch)
             if (Object* o = h.get()) DestroyNow(o);
+        batch.clear();
+        spareBatch_ = std::move(batch);
     }
 }
 

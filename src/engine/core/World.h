@@ -108,6 +108,13 @@ private:
     bool listsDirty_ = false;
     bool objectsDirty_ = false;
     std::vector<ObjectHandle> destroyQueue_;
+    // Storage the destruction steps lend themselves, so destroying allocates nothing once
+    // warm (a step that runs inside another finds it lent and uses its own).
+    std::vector<ObjectHandle> spareBatch_;
+    std::vector<GameObject*> spareSubtree_;
+    std::vector<Transform*> spareStack_;
+    std::vector<std::vector<Transform*>> spareChildren_;  // by depth of a deactivation walk
+    size_t deactivateDepth_ = 0;
     struct Delayed {
         double at;
         ObjectHandle h;

@@ -278,6 +278,11 @@ const std::vector<InputEvent>& FrameEvents() { return S().frameEvents; }
 
 void SetInteractiveUIQuery(InteractiveUIQuery query) { Query() = std::move(query); }
 
+bool LandsOnInteractiveUI(Vector2 screenPosition) {
+    const auto& q = Query();
+    return q && q(screenPosition);
+}
+
 bool IsPointerDown(int pointerId) {
     const TouchState* t = FindTouch(pointerId);
     return t && t->touch.phase != TouchPhase::Ended && t->touch.phase != TouchPhase::Canceled;
@@ -296,6 +301,7 @@ bool PointerPosition(int pointerId, Vector2& out) {
 }
 
 void CancelAll() { S().cancelPending = true; }
+bool CancelPending() { return S().cancelPending; }
 
 void ProcessFrame() {
     auto& s = S();

@@ -17,6 +17,8 @@ const std::vector<InputEvent>& FrameEvents();
 using InteractiveUIQuery = std::function<bool(Vector2 screenPosition)>;
 /// Installs the query (an empty function means nothing is interactive).
 void SetInteractiveUIQuery(InteractiveUIQuery query);
+/// Asks the installed query (false when none is installed).
+bool LandsOnInteractiveUI(Vector2 screenPosition);
 
 /// True while pointer id is down (touch or mouse left button).
 bool IsPointerDown(int pointerId);
@@ -27,6 +29,8 @@ bool PointerPosition(int pointerId, Vector2& out);
 /// mouse buttons: the window calls it when it loses focus or the app is paused, so no press
 /// stays held. The UI drops the presses without clicks.
 void CancelAll();
+/// True when CancelAll was called and the next input phase has not applied it yet.
+bool CancelPending();
 
 /// Drains the queue into the state now (the input phase does this every frame).
 void ProcessFrame();

@@ -925,7 +925,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     promoted_.erase(std::remove(promoted_.begin(), promoted_.end(), b), promoted_.end());
     PhysicsAccess::Body(rb) = nullptr;
     // Its colliders carry on as static colliders (or join a body further up).
-    std::vector<PhysicsProxy*> children = b->children;
+    std::vector<PhysicsProxy*> children = std::move(spareProxies_);
+    children.swap(b->children);
     b->children.clear();
     for (PhysicsProxy* p : children) {
         p->body = nullptr;
@@ -949,6 +950,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
                 InsertStandalone(p);
             }
         }
+    children.clear();
+    spareProxies_ = std::move(children);
     b->body.reset();
     b->compound.reset();
     // The entity may still sit in movedList_ until the next step clears it.
@@ -1315,7 +1318,9 @@ void PhysicsWorld::DeliverEvents() {
             PhysicsProxy* self = side == 0 ? a : b;
             PhysicsProxy* other = side == 0 ? b : a;
             if (self->dead || other->dead) break;
-            Collision col;
+            // One record serves every contact event: its list of points keeps its storage.
+            Collision& col = collisionScratch_;
+            col.contacts.clear();
             col.collider = other->collider;
             col.gameObject = other->gameObject;
             col.rigidbody = other->body ? Ref<Rigidbody>(other->body->rb) : other->attachedRef;

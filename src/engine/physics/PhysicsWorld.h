@@ -249,6 +249,8 @@ private:
     std::vector<std::unique_ptr<PhysicsBody>> bodyGraveyard_;
     std::vector<PairRecord> current_, previous_, next_;
     std::vector<PairEvent> events_;
+    Collision collisionScratch_;
+    std::vector<PhysicsProxy*> spareProxies_;  // lent to RemoveBody for the colliders it lets go
     uint32_t nextSerial_ = 1;
     uint64_t steps_ = 0;
     uint64_t pollFrame_ = UINT64_MAX;

@@ -1,6 +1,7 @@
 #include "engine/services/LocalPushService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -59,20 +60,42 @@ bool ReadMessage(const fs::path& file, PushMessage& out, std::string& why) {
 }  // namespace
 
 LocalPushService::LocalPushService(std::string folder, std::function<double()> now, double pollSeconds)
-    : folder_(std::move(folder)), now_(std::move(now)), pollSeconds_(pollSeconds), token_(MakeToken()) {
+    : folder_(std::move(folder)), folderPath_(folder_), now_(std::move(now)), pollSeconds_(pollSeconds), token_(MakeToken()) {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) Debug::LogError("Push messages: cannot create " + folder_ + ": " + ec.message());
 }
 
 void LocalPushService::Tick() {
-    // Each subscriber hears the token once, on the main thread, from the first tick after it subscribed.
-    for (SubscriptionToken t : tokenReceived().tokens())
-        if (tokenDelivered_.insert(t).second) tokenReceived().RaiseTo(t, token_);
+    // Each subscriber hears the token once, on the main thread, from the first tick after it
+    // subscribed. Only a newer subscription than the last seen can be waiting for it, so most
+    // frames skip the list (and its copy) altogether.
+    const SubscriptionToken newest = tokenReceived().newestToken();
+    if (newest > newestTold_) {
+        for (SubscriptionToken t : tokenReceived().tokens())
+            if (tokenDelivered_.insert(t).second) tokenReceived().RaiseTo(t, token_);
+        newestTold_ = newest;
+    }
     double now = now_();
     if (now - lastPoll_ < pollSeconds_) return;
     lastPoll_ = now;
-    Poll();
+    if (FolderMayHaveChanged()) Poll();
+}
+
+bool LocalPushService::FolderMayHaveChanged() {
+    // Listing the folder costs a directory read and heap blocks every second of play. Nothing
+    // can have arrived while the folder's modification time stands, its last change lies
+    // further back than a coarse file-system clock could hide a second one, and the listeners
+    // are those of the last look (messages wait until someone listens).
+    std::error_code ec;
+    const fs::file_time_type stamp = fs::last_write_time(folderPath_, ec);
+    const size_t listeners = messageReceived().size();
+    const bool settled = !ec && fs::file_time_type::clock::now() - stamp > std::chrono::seconds(2);
+    const bool unchanged = looked_ && settled && stamp == lookedStamp_ && listeners == lookedListeners_;
+    looked_ = !ec;
+    lookedStamp_ = stamp;
+    lookedListeners_ = listeners;
+    return !unchanged;
 }
 
 int LocalPushService::Poll() {

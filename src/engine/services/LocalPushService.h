@@ -4,6 +4,7 @@
 // (a leading dot or a .tmp ending) and rename them into place, so a half-written file is
 // never read.
 #pragma once
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -24,11 +25,19 @@ public:
     const std::string& folder() const { return folder_; }
 
 private:
+    bool FolderMayHaveChanged();
+
     std::string folder_;
+    std::filesystem::path folderPath_;
     std::function<double()> now_;
     double pollSeconds_;
     double lastPoll_ = -1e300;
     std::string token_;
     std::set<SubscriptionToken> tokenDelivered_;
-    std::set<std::string> stuck_;  // unreadable files that could not be moved aside: warned once
+    SubscriptionToken newestTold_ = 0;  // newest subscription already handed the token
+    std::set<std::string> stuck_;
+    // The folder as the last poll found it.
+    bool looked_ = false;
+    std::filesystem::file_time_type lookedStamp_;
+    size_t lookedListeners_ = 0;  // unreadable files that could not be moved aside: warned once
 };

@@ -8,6 +8,7 @@
 
 #include "engine/InputEvents.h"
 #include "engine/Scenario.h"
+#include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/UIEventSystem.h"
@@ -249,6 +250,40 @@ StepResult Drag(const json& step, ScenarioContext& ctx) {
     return StepResult::Ok();
 }
 
+// The first active object of that name, depth first through the scene in hierarchy order.
+GameObject* FindActiveNamed(Transform* t, const std::string& name) {
+    if (!t->gameObject()->activeInHierarchy()) return nullptr;
+    if (t->gameObject()->name() == name) return t->gameObject();
+    for (int i = 0; i < t->childCount(); ++i)
+        if (GameObject* found = FindActiveNamed(t->GetChild(i), name)) return found;
+    return nullptr;
+}
+
+// A click on the fire button in view: "FireButton" wherever the HUD puts it, or "path".
+StepResult Fire(const json& step, ScenarioContext& ctx) {
+    const std::string op = "fire";
+    StepArgs a(step);
+    std::string path = a.text("path");
+    if (a.fault()) return Bad(op, a);
+    if (ctx.callCount > 0) {
+        path = ctx.scratch.value("button", std::string());
+    } else if (path.empty()) {
+        GameObject* button = nullptr;
+        for (GameObject* go : World::Get().objects()) {
+            if (go->destroyRequested() || go->transform()->parent()) continue;
+            if ((button = FindActiveNamed(go->transform(), "FireButton"))) break;
+        }
+        if (!button) return StepResult::Fail(op + ": no active \"FireButton\" on screen");
+        path = PathOf(button);
+    }
+    json click = {{"do", "click"}, {"path", path}};
+    std::string button = path;
+    StepResult r = Click(click, ctx);
+    ctx.scratch["button"] = button;
+    if (r.status == StepResult::Failed) r.message = op + r.message.substr(std::string("click").size());
+    return r;
+}
+
 StepResult SetSlider(const json& step, ScenarioContext&) {
     const std::string op = "setSlider";
     StepArgs a(step);
@@ -337,6 +372,7 @@ const bool kRegistered = [] {
     RegisterScenarioStep("release", Release);
     RegisterScenarioStep("hold", Hold);
     RegisterScenarioStep("drag", Drag);
+    RegisterScenarioStep("fire", Fire);
     RegisterScenarioStep("setSlider", SetSlider);
     RegisterScenarioStep("setText", SetText);
     RegisterScenarioCheck("expectText", ExpectText);

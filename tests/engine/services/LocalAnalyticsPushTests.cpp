@@ -154,6 +154,35 @@ TEST_F(LocalPushTest, FolderIsPolledAboutOnceASecondOfRealTime) {
     EXPECT_EQ(got, 1);
 }
 
+// The poll skips a folder that has not changed for a while; a file dropped after such a quiet
+// spell, or a listener that comes late, is still served on the next poll.
+TEST_F(LocalPushTest, AQuietFolderStillDeliversWhatArrivesLater) {
+    LocalPushService push = MakeService();
+    int got = 0;
+    push.SubscribeMessageReceived([&](const PushMessage&) { ++got; });
+    push.Tick();
+    fs::last_write_time(Folder(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    for (now = 1; now < 5; now += 1) push.Tick();
+    Write(Folder() / "late.json", R"({"from": "x"})");
+    fs::last_write_time(Folder(), fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(1));
+    now = 6;
+    push.Tick();
+    EXPECT_EQ(got, 1) << "the folder's time moved: it is read";
+
+    // A file waiting in a quiet folder reaches a listener who subscribes only now.
+    LocalPushService quiet = MakeService();
+    Write(Folder() / "waiting.json", R"({"from": "y"})");
+    fs::last_write_time(Folder(), fs::file_time_type::clock::now() - std::chrono::hours(2));
+    now = 10;
+    quiet.Tick();
+    int late = 0;
+    quiet.SubscribeMessageReceived([&](const PushMessage&) { ++late; });
+    now = 12;
+    quiet.Tick();
+    EXPECT_EQ(late, 1);
+    EXPECT_FALSE(fs::exists(Folder() / "waiting.json"));
+}
+
 TEST_F(LocalPushTest, UnreadableFilesAreSkippedWithAWarningAndSetAside) {
     struct Case {
         const char* name;
