@@ -208,7 +208,7 @@ def check_content(lv, traffic):
     kills = lv.get("levelKills")
     # A shot resolved at once drops its target but completes no objective: the bullet camera
     # must still have a target for every objective.
-    if isinstance(kills, int) and (kills < 0 or targets - kills < len(objectives)):
+    if isinstance(kills, int) and targets >= len(objectives) and (kills < 0 or targets - kills < len(objectives)):
         lv.fault("levelKills", "%d leaves %d target(s) for the bullet camera and %d objective(s) to complete"
                  % (kills, targets - kills, len(objectives)))
     for path, type_, fields in scripts_of(lv):

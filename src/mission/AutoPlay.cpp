@@ -281,6 +281,9 @@ Animator* AutoPlay::ChooseTarget(const Scene& s) {
             if (c->isTrigger() || !c->isActiveAndEnabled() || !Wanted(c->gameObject()->tag())) continue;
             Animator* a = c->GetComponentInParent<Animator>();
             if (!Alive(a)) continue;
+            bool tried = false;
+            for (const Ref<Animator>& t : triedPassersBy_) tried = tried || t.get() == a;
+            if (tried) continue;
             bool seen = false;
             for (Animator* x : live) seen = seen || x == a;
             if (!seen) live.push_back(a);
@@ -288,6 +291,11 @@ Animator* AutoPlay::ChooseTarget(const Scene& s) {
     };
     if (lv && lv->LevelObject) gather(lv->LevelObject->GetComponentsInChildren<Collider>());
     if (live.empty()) gather(Object::FindObjectsOfType<Collider>());
+    if (live.empty() && !triedPassersBy_.empty()) {
+        // Every passer-by has been tried: round again.
+        triedPassersBy_.clear();
+        gather(Object::FindObjectsOfType<Collider>());
+    }
     if (live.empty()) return nullptr;
 
     // Nearest the current objective's marker, else nearest the middle of the view.
@@ -472,6 +480,12 @@ void AutoPlay::Shoot(const Scene& s, Animator* target, Vector2 offBy) {
     if (Tap(Control(s, "FireButton"))) {
         fireCooldown_ = kShotFrames;
         onTargetFrames_ = 0;
+        if (wantLoss_ == 1) {
+            // Should the shot go past him (a lamp post between), the next try is at someone else.
+            triedPassersBy_.push_back(Ref<Animator>(aimed));
+            target_ = nullptr;
+            objective_ = -2;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -109,6 +110,7 @@ private:
     double startedGameTime_ = 0;
 
     Ref<Animator> target_;
+    std::vector<Ref<Animator>> triedPassersBy_;  // passers-by a shot went past: others are tried first
     Ref<Collider> targetHead_;  // the target's collider tagged "Head", when it has one
     int objective_ = -1;
     int tapCooldown_ = 0;     // frames before the next tap
