@@ -355,7 +355,7 @@ int Run(const Options& o) {
     int failed = 0;
     for (const Job& j : jobs) failed += j.ok ? 0 : 1;
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-    std::printf("prove: every game took %.1f s of wall time together\n", wall);
+    std::printf("prove: %.1f s of wall time for all the games\n", wall);
     std::printf("prove: %zu passed, %d failed\n", jobs.size() - (size_t)failed, failed);
     if (failed == 0 && o.workDir.empty()) fs::remove_all(work, ec);
     else if (failed) std::printf("prove: the failed games' output is kept under %s\n", work.string().c_str());
