@@ -1,5 +1,5 @@
 # Longshot — the two everyday commands are `make play` and `make test`.
-.PHONY: play test build bench deps debug clean fuzz fuzz-build
+.PHONY: play test build bench deps debug clean fuzz fuzz-build prove
 
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
@@ -37,6 +37,11 @@ bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@bash scripts/run-bench.sh build/release/bench
+
+# Every level won and each of its listed losses reached by the bot, headless, PROVE_JOBS games at a time.
+PROVE_JOBS ?= 4
+prove: build
+	@build/release/longshot --prove --jobs $(PROVE_JOBS)
 
 clean:
 	rm -rf build

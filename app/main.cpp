@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
+#include "Prove.h"
 #include "engine/Hooks.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/GameLifecycleRunner.h"
@@ -32,7 +34,9 @@ namespace {
 struct Options {
     bool headless = false, offscreen = false, validate = false, hash = false, freshData = false, noAds = false,
          autoplay = false, listTypes = false;
-    std::string scene, scenario, dataDir, logFile, screenshotDir, record, replay;
+    std::string scene, scenario, dataDir, logFile, screenshotDir, record, replay, autoplayGoal, proveLevels;
+    bool prove = false;
+    int proveJobs = 4;
     int frames = -1;
     double seconds = -1;
     uint64_t seed = 12345;
@@ -189,6 +193,12 @@ int main(int argc, char** argv) {
     app.add_flag("--autoplay", o.autoplay, "Let the bot play the mission of --level (default 1) through the touch controls");
     app.add_option("--record", o.record, "Write the run's input log to this file (seed, start and input events by frame)");
     app.add_option("--replay", o.replay, "Play a run again from its input log (see --record)");
+    app.add_option("--autoplay-goal", o.autoplayGoal,
+                   "What the bot brings about: win (default), or lose:N for the loss with failure reason N");
+    app.add_flag("--prove", o.prove,
+                 "Prove every level winnable and each of its listed failures reachable, by headless bot games");
+    app.add_option("--levels", o.proveLevels, "Levels for --prove: all (default), or a list such as 1,4,10-12");
+    app.add_option("--jobs", o.proveJobs, "Games --prove runs at once (default 4)")->check(CLI::Range(1, 64));
     app.add_option("--level", o.level, "Start straight in the mission of this level (1-based)");
     app.add_option("--rifle", o.rifle, "Rifle for --level (0-based, default 0)");
     app.add_option("--width", o.width, "Window width");
@@ -196,7 +206,37 @@ int main(int argc, char** argv) {
     app.add_option("--launch", o.launch, "Launch number of a multi-launch scenario")->group("");
     CLI11_PARSE(app, argc, argv);
     if (int refused = RefuseClashingOptions(app)) return refused;
-    if (app.count("--rifle") && !app.count("--level") && !o.autoplay) {
+    if (app.count("--autoplay-goal") && !o.autoplay) {
+        std::fprintf(stderr, "longshot: --autoplay-goal needs --autoplay\n");
+        return 2;
+    }
+    if (app.count("--autoplay-goal") && !std::regex_match(o.autoplayGoal, std::regex(R"(win|lose:\d{1,2})"))) {
+        std::fprintf(stderr, "longshot: --autoplay-goal %s: give win or lose:N (N the failure reason)\n",
+                     o.autoplayGoal.c_str());
+        return 2;
+    }
+    if ((app.count("--levels") || app.count("--jobs")) && !o.prove) {
+        std::fprintf(stderr, "longshot: --levels and --jobs go with --prove\n");
+        return 2;
+    }
+    if (o.prove) {
+        for (const char* other : {"--autoplay", "--scenario", "--scene", "--level", "--replay", "--record", "--validate"})
+            if (app.count(other)) {
+                std::fprintf(stderr, "longshot: --prove and %s cannot be given together: the proof starts its own games\n",
+                             other);
+                return 2;
+            }
+        prove::Options po;
+        po.levels = o.proveLevels;
+        po.jobs = o.proveJobs;
+        po.rifle = o.rifle < 0 ? 0 : o.rifle;
+        po.seed = o.seed;
+        po.exe = fs::read_symlink("/proc/self/exe").string();
+        po.contentDir = EngineContext::DefaultContentDir();
+        if (app.count("--data-dir")) po.workDir = o.dataDir;
+        return prove::Run(po);
+    }
+    if (app.count("--rifle") && !app.count("--level") && !o.autoplay && !o.prove) {
         std::fprintf(stderr, "longshot: --rifle needs --level\n");
         return 2;
     }
@@ -305,6 +345,7 @@ int main(int argc, char** argv) {
         world.ShutdownSystems();
         return 2;
     }
+    if (o.autoplay) GameLifecycleRunner::SetAutoPlayGoal(o.autoplayGoal);
     if (o.autoplay && !GameLifecycleRunner::AutoPlay(o.replay.empty())) {
         std::fprintf(stderr, "longshot: --autoplay: the bot cannot start (see the log)\n");
         GameLifecycleRunner::Stop();

@@ -12,9 +12,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_rifles import RIFLES, VANTAGE  # noqa: E402  (the rigs this scene places, one per rifle index)
 from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the main menu)
+from gen_levels import load_levels  # noqa: E402  (the level files, read and checked)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-LEVELS = os.path.join(ROOT, "content", "levels")
+TRAFFIC_PREFAB = os.path.join(ROOT, "content", "prefabs", "traffic.json")
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
 CTRL = "#ctrl/Zarn_GameController"
 HANDLER = "#handler/Handler"
@@ -450,6 +451,8 @@ def handler(levels):
         "SettingPanel": "#settingsPanel",
         "Controller1": "#player0/FPSController",
         "Intsructionpanel": "#instructionPanel",
+        "TrafficSpawner": "#traffic>TrafficSpawner",
+        "TrafficManager": "#traffic>TrafficManager",
         "InstructionText": "#instructionPanelText/Text",
         "TextString": [lv["TextString"] for lv in levels]}}
 
@@ -461,6 +464,26 @@ def rig_instance(i):
             "overrides": {"": {"FPSInputController": {
                 "Slide": "#zoomSlider/Slider", "aimButton": "#scopeButton/Button",
                 "reloadButton": "#reloadButton/Button", "fireButton": "#fireButton/Button"}}}}
+
+
+def checkpoint(entry):
+    """A checkpoint a level script hears: a trigger box tagged "2" or "3" on Ignore Raycast (the
+    aim ray passes through it), standing on the ground where the character arrives."""
+    size = entry.get("size", 3)
+    out = {"name": entry["name"], "tag": entry["zone"], "layer": 2, "position": entry["position"],
+           "rotation": entry.get("rotation", [0, 0, 0]),
+           "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "center": [0, 1, 0],
+                                                             "size": [size, 2, size]}}]}
+    return out
+
+
+def scene_object(entry):
+    """A level's object as the scene holds it (checkpoints written out in full)."""
+    if "zone" in entry:
+        return checkpoint(entry)
+    if "children" in entry:
+        entry = dict(entry, children=[scene_object(c) for c in entry["children"]])
+    return entry
 
 
 def level_objects(n, lv):
@@ -476,7 +499,7 @@ def level_objects(n, lv):
         children.append(dict(item["object"]))
         children.append({"name": "ItemSpawn_%d" % (i + 1), "position": item["spawn"]["position"],
                          "rotation": item["spawn"]["rotation"]})
-    children.extend(lv["objects"])
+    children.extend(scene_object(o) for o in lv["objects"])
     points = lv["Points"]["RandomPointsTomove"]
     if points:
         children.append({"name": "WanderPoints", "children": [wander_point(i, p) for i, p in enumerate(points)]})
@@ -497,12 +520,20 @@ def level_objects(n, lv):
     return root, record
 
 
-def build():
-    files = sorted(f for f in os.listdir(LEVELS) if f.startswith("level") and f.endswith(".json"))
+def traffic():
+    """The town's road traffic, which the handler switches on in the levels that have it (and
+    Level4 off): the traffic prefab when the town has one, else two empty stand-ins of the same
+    names, so the references to them hold either way."""
+    if os.path.exists(TRAFFIC_PREFAB):
+        return {"prefab": "traffic", "id": "traffic", "name": "Traffic"}
+    return {"id": "traffic", "name": "Traffic", "children": [
+        {"name": "TrafficManager", "active": False}, {"name": "TrafficSpawner", "active": False}]}
+
+
+def build(levels):
+    files = levels
     roots, records, per_level = [], [], []
-    for n, f in enumerate(files, 1):
-        with open(os.path.join(LEVELS, f)) as fh:
-            lv = json.load(fh)
+    for n, lv in enumerate(levels, 1):
         root, record = level_objects(n, lv)
         roots.append(root)
         records.append(record)
@@ -540,6 +571,7 @@ def build():
     objects = [
         {"id": "ctrl", "name": "GameController", "tag": "GameController", "components": [controller, {"type": "MissionReports"}]},
         {"id": "handler", "name": "GameplayHandler", "components": [handler(per_level)]},
+        traffic(),
     ] + [rig_instance(i) for i in range(len(RIFLES))] + [
         {"id": "sfx", "name": "SFXController", "children": [
             {"id": "music", "name": "Music", "components": [
@@ -556,7 +588,13 @@ def build():
 
 
 def main():
-    text = json.dumps(build(), indent=1, ensure_ascii=False) + "\n"
+    levels, faults = load_levels()
+    if faults:
+        for f in faults:
+            print(f)
+        print("content/scenes/GamePlay.json is not written: mend the level files first")
+        return 1
+    text = json.dumps(build([lv.data for lv in levels]), indent=1, ensure_ascii=False) + "\n"
     if "--check" in sys.argv:
         with open(OUT) as fh:
             if fh.read() != text:

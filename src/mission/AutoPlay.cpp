@@ -1,10 +1,13 @@
 #include "mission/AutoPlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "core/GameManager.h"
+#include "core/SaveData.h"
+#include "core/Zarn_SaveLoad.h"
 #include "gameplay/FPSController.h"
 #include "gameplay/Gun.h"
 #include "gameplay/GunHanddle.h"
@@ -24,7 +27,8 @@
 LONGSHOT_COMPONENT(AutoPlay)
 
 void AutoPlay::Reflect(Reflector<AutoPlay>& r) {
-    r.field("drive", &AutoPlay::drive).field("giveUpAfter", &AutoPlay::giveUpAfter).min(0).unit("s");
+    r.field("drive", &AutoPlay::drive).field("giveUpAfter", &AutoPlay::giveUpAfter).min(0).unit("s")
+        .field("goal", &AutoPlay::goal);
 }
 
 namespace {
@@ -60,6 +64,7 @@ float Heading(Vector3 d) { return std::atan2(d.x, d.z) * Mathf::Rad2Deg; }
 float Elevation(Vector3 d) { return std::asin(Mathf::Clamp(d.normalized().y, -1.0f, 1.0f)) * Mathf::Rad2Deg; }
 
 bool IsTargetTag(const std::string& tag) { return tag == "Head" || tag == "Enemy"; }
+constexpr const char* kPasserByTag = "Pedestrian";
 
 // The active object of that name under root (depth first), or null.
 GameObject* FindActive(Transform* root, const char* name) {
@@ -87,8 +92,27 @@ AutoPlay* AutoPlay::Launch(bool drive) {
     GameObject* go = GameObject::Create("AutoPlay");
     Object::DontDestroyOnLoad(go);
     auto* bot = go->AddComponent<AutoPlay>();
-    if (bot) bot->drive = drive;
+    if (bot) {
+        bot->drive = drive;
+        if (!GameLifecycle::AutoPlayGoal().empty()) bot->goal = GameLifecycle::AutoPlayGoal();
+    }
     return bot;
+}
+
+bool AutoPlay::ParseGoal(const std::string& goal, int& wantLoss) {
+    if (goal == "win") {
+        wantLoss = -1;
+        return true;
+    }
+    const std::string prefix = "lose:";
+    if (goal.size() <= prefix.size() || goal.compare(0, prefix.size(), prefix) != 0) return false;
+    int reason = 0;
+    for (size_t i = prefix.size(); i < goal.size(); ++i) {
+        if (goal[i] < '0' || goal[i] > '9' || reason > 1000) return false;
+        reason = reason * 10 + (goal[i] - '0');
+    }
+    wantLoss = reason;
+    return true;
 }
 
 namespace {
@@ -99,6 +123,18 @@ void AutoPlay::Start() {
     started_ = true;
     startedAt_ = std::chrono::steady_clock::now();
     startedGameTime_ = Time::timeAsDouble();
+    if (!ParseGoal(goal, wantLoss_)) {
+        Debug::LogError("AutoPlay: the goal \"" + goal + "\" is neither \"win\" nor \"lose:N\"; the bot plays to win");
+        wantLoss_ = -1;
+    }
+    // A run asked for an outcome proves what a player gets from it: the player of this run has
+    // come this far, as one who picks the mission in the level selection has.
+    const int level = GameManager::Instance().CurrentLevel;
+    if (drive && !GameLifecycle::AutoPlayGoal().empty() && SaveData::Instance.Level < level) {
+        SaveData::Instance.Level = level;
+        Zarn_SaveLoad::SaveProgress();
+        Debug::Log("AutoPlay: levels up to " + std::to_string(level) + " are open for this run");
+    }
     Debug::Log(drive ? "AutoPlay: the bot plays the mission" : "AutoPlay: the bot watches the replayed mission");
 }
 
@@ -164,7 +200,7 @@ bool AutoPlay::CheckOutcome(const Scene& s) {
     if (!gc) return false;
     const Game_Dialogues& d = gc->Game_Elements;
     if (Shown(d.LevelComplete) || Shown(d.FinalComplete)) {
-        Finish("won", -1, 0);
+        Finish("won", -1, wantLoss_ < 0 ? 0 : 1);
         return true;
     }
     if (!Shown(d.LevelFailed)) return false;
@@ -172,8 +208,20 @@ bool AutoPlay::CheckOutcome(const Scene& s) {
     const std::string shown = d.GameOverText ? d.GameOverText->text : std::string();
     for (size_t i = 0; i < gc->States.size() && reason < 0; ++i)
         if (!shown.empty() && gc->States[i].Reason == shown) reason = (int)i;
-    Finish("lost", reason, 1);
+    Finish("lost", reason, wantLoss_ >= 0 && reason == wantLoss_ ? 0 : 1);
     return true;
+}
+
+int AutoPlay::ObjectivesLeft(const Scene& s) const {
+    Zarn_GameController* gc = s.controller;
+    Level_Data* lv = gc ? gc->level() : nullptr;
+    if (!lv) return 0;
+    const int done = std::max(0, gc->FinishCount - 1);
+    return std::max(0, (int)lv->Objectives.size() - done);
+}
+
+bool AutoPlay::Wanted(const std::string& tag) const {
+    return wantLoss_ == 1 ? tag == kPasserByTag : IsTargetTag(tag);
 }
 
 void AutoPlay::Finish(const std::string& outcome, int reason, int code) {
@@ -188,6 +236,7 @@ void AutoPlay::Finish(const std::string& outcome, int reason, int code) {
     std::snprintf(line, sizeof line, "autoplay: level %d %s reason %d shots %d headshots %d game %.1f s real %.2f s",
                   level, outcome.c_str(), reason, shots_, headshots_, game, real);
     summary_ = line;
+    if (!GameLifecycle::AutoPlayGoal().empty()) summary_ += " goal " + goal;
     Debug::Log("AutoPlay: the mission is over (" + outcome + "); the bot stops");
     Application::PrintLine(summary_);
     if (code >= 0) Application::Quit(code);
@@ -227,11 +276,14 @@ Animator* AutoPlay::ChooseTarget(const Scene& s) {
 
     // The live characters the player may shoot: the level's own first, else any in the scene.
     std::vector<Animator*> live;
-    auto gather = [&live](const std::vector<Collider*>& colliders) {
+    auto gather = [&live, this](const std::vector<Collider*>& colliders) {
         for (Collider* c : colliders) {
-            if (c->isTrigger() || !c->isActiveAndEnabled() || !IsTargetTag(c->gameObject()->tag())) continue;
+            if (c->isTrigger() || !c->isActiveAndEnabled() || !Wanted(c->gameObject()->tag())) continue;
             Animator* a = c->GetComponentInParent<Animator>();
             if (!Alive(a)) continue;
+            bool tried = false;
+            for (const Ref<Animator>& t : triedPassersBy_) tried = tried || t.get() == a;
+            if (tried) continue;
             bool seen = false;
             for (Animator* x : live) seen = seen || x == a;
             if (!seen) live.push_back(a);
@@ -239,6 +291,11 @@ Animator* AutoPlay::ChooseTarget(const Scene& s) {
     };
     if (lv && lv->LevelObject) gather(lv->LevelObject->GetComponentsInChildren<Collider>());
     if (live.empty()) gather(Object::FindObjectsOfType<Collider>());
+    if (live.empty() && !triedPassersBy_.empty()) {
+        // Every passer-by has been tried: round again.
+        triedPassersBy_.clear();
+        gather(Object::FindObjectsOfType<Collider>());
+    }
     if (live.empty()) return nullptr;
 
     // Nearest the current objective's marker, else nearest the middle of the view.
@@ -264,8 +321,9 @@ Animator* AutoPlay::ChooseTarget(const Scene& s) {
     }
     target_ = Ref<Animator>(best);
     targetHead_ = nullptr;
-    for (Collider* c : best->GetComponentsInChildren<Collider>())
-        if (!c->isTrigger() && c->gameObject()->tag() == "Head") targetHead_ = Ref<Collider>(c);
+    if (wantLoss_ != 1)
+        for (Collider* c : best->GetComponentsInChildren<Collider>())
+            if (!c->isTrigger() && c->gameObject()->tag() == "Head") targetHead_ = Ref<Collider>(c);
     onTargetFrames_ = 0;
     return best;
 }
@@ -278,7 +336,9 @@ bool AutoPlay::AimPoint(Animator* target, Vector3& out) const {
     bool body = false;
     Bounds b;
     for (Collider* c : target->GetComponentsInChildren<Collider>()) {
-        if (c->isTrigger() || !c->isActiveAndEnabled() || c->gameObject()->tag() != "Enemy") continue;
+        const std::string& tag = c->gameObject()->tag();
+        if (c->isTrigger() || !c->isActiveAndEnabled() || (wantLoss_ == 1 ? tag != kPasserByTag : tag != "Enemy"))
+            continue;
         const Bounds cb = c->bounds();
         if (!body) b = cb;
         b.Encapsulate(cb.min());
@@ -406,16 +466,26 @@ void AutoPlay::Shoot(const Scene& s, Animator* target, Vector2 offBy) {
 
     // What is under the crosshair now: a live part of a target, and no one else in front of it.
     const std::string& tag = s.laser->Tag;
-    Animator* aimed = s.laser->hitcol && IsTargetTag(tag) ? s.laser->hitcol->GetComponentInParent<Animator>() : nullptr;
+    Animator* aimed = s.laser->hitcol && Wanted(tag) ? s.laser->hitcol->GetComponentInParent<Animator>() : nullptr;
     if (!Alive(aimed)) {
         onTargetFrames_ = 0;
         return;
     }
-    if (tag != "Head" && aimed == target && ++onTargetFrames_ < kHeadPatience) return;
-    if (tag != "Head" && aimed != target) return;
+    if (wantLoss_ == 1) {
+        // A passer-by is a passer-by: any one under the crosshair will do.
+    } else {
+        if (tag != "Head" && aimed == target && ++onTargetFrames_ < kHeadPatience) return;
+        if (tag != "Head" && aimed != target) return;
+    }
     if (Tap(Control(s, "FireButton"))) {
         fireCooldown_ = kShotFrames;
         onTargetFrames_ = 0;
+        if (wantLoss_ == 1) {
+            // Should the shot go past him (a lamp post between), the next try is at someone else.
+            triedPassersBy_.push_back(Ref<Animator>(aimed));
+            target_ = nullptr;
+            objective_ = -2;
+        }
     }
 }
 
@@ -435,6 +505,12 @@ void AutoPlay::LateUpdate() {
     if (tapCooldown_ > 0) --tapCooldown_;
     if (fireCooldown_ > 0) --fireCooldown_;
     if (ClearPanels(s)) return;
+    // A mission script's loss comes by itself, and the clock runs out on a mission with one
+    // objective still open: hands off.
+    if (wantLoss_ >= 2 || (wantLoss_ == 0 && ObjectivesLeft(s) <= 1)) {
+        ReleaseAll();
+        return;
+    }
     // The controls hide while a bullet-time shot plays out: hands off until they are back.
     if (!s.rig || !s.view || (s.controls && !s.controls->activeInHierarchy())) {
         ReleaseAll();

@@ -3,10 +3,14 @@
 // marker, the view, what lies under the crosshair, the rifle's state, where the HUD buttons
 // are) and acts by injected touches alone: swipes that turn the view, taps on the scope, fire
 // and reload buttons, a held hold-breath button, the tutorial's "GOT IT". It stops at the
-// outcome panel and prints one summary line.
+// outcome panel and prints one summary line. Asked for a loss (--autoplay-goal lose:N), it
+// brings that one about the way a careless player would: it lets the clock run out with one
+// objective left, shoots a passer-by, or keeps its hands off while a mission script's loss
+// comes by itself.
 #pragma once
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -27,6 +31,9 @@ public:
     bool drive = true;
     /// Game seconds after which the bot gives up on a mission that has not ended.
     float giveUpAfter = 300;
+    /// What the bot is to bring about: "win", or "lose:N" for the loss with failure reason N
+    /// (0 time up, 1 a passer-by shot, 2 and up a mission script's own loss).
+    std::string goal = "win";
 
     void Start() override;
     void LateUpdate() override;
@@ -43,6 +50,11 @@ public:
     int shots() const { return shots_; }
     /// The summary line (empty before the end).
     const std::string& summary() const { return summary_; }
+    /// The loss the goal asks for (its reason), or -1 when the goal is a win.
+    int wantedLoss() const { return wantLoss_; }
+    /// Reads a goal text: true with the reason of "lose:N" (or -1 for "win") in wantLoss; false
+    /// when the text is neither.
+    static bool ParseGoal(const std::string& goal, int& wantLoss);
 
     static void Reflect(Reflector<AutoPlay>& r);
 
@@ -64,6 +76,10 @@ private:
     Ref<LaserPointer> laser_;
     Ref<Transform> view_;
     bool CheckOutcome(const Scene& s);
+    /// Objectives of the mission not done yet (0 when nothing is known).
+    int ObjectivesLeft(const Scene& s) const;
+    /// Tags of what the bot shoots at: the target's parts, or a passer-by when that is the goal.
+    bool Wanted(const std::string& tag) const;
     /// Prints the line and, with a code of 0 or more, ends the run with it.
     void Finish(const std::string& outcome, int reason, int code);
     void CountShots(const Scene& s);
@@ -84,6 +100,7 @@ private:
     std::string outcome_;
     std::string summary_;
     int reason_ = -1;
+    int wantLoss_ = -1;
     int shots_ = 0;
     int headshots_ = 0;  // the handler's count as last seen (the handler may go first at the end)
     bool started_ = false;
@@ -93,6 +110,7 @@ private:
     double startedGameTime_ = 0;
 
     Ref<Animator> target_;
+    std::vector<Ref<Animator>> triedPassersBy_;  // passers-by a shot went past: others are tried first
     Ref<Collider> targetHead_;  // the target's collider tagged "Head", when it has one
     int objective_ = -1;
     int tapCooldown_ = 0;     // frames before the next tap

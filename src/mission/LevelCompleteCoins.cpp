@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
+#include "gameplay/Handler.h"
 #include "platform/Time.h"
 
 LONGSHOT_COMPONENT(LevelCompleteCoins)
@@ -18,7 +19,7 @@ void LevelCompleteCoins::Reflect(Reflector<LevelCompleteCoins>& r) {
 
 void LevelCompleteCoins::OnEnable() {
     GameManager& gm = GameManager::Instance();
-    const int h = HeadshotCount ? HeadshotCount() : 0;
+    const int h = HeadshotCount ? HeadshotCount() : (Handler::Instance ? Handler::Instance->Headshot : 0);
     const int headShotCoins = h * gm.HeadShotReward;
     if (HeadShotText) HeadShotText->text = std::to_string(headShotCoins);
     if (LevelFailed) {

@@ -17,8 +17,8 @@ public:
 
     void OnEnable() override;
 
-    /// Where the mission's head-shot count comes from: the gameplay coordinator sets it when
-    /// it starts. Without one the count is 0.
+    /// Where the mission's head-shot count comes from, when something other than the gameplay
+    /// handler is to give it (tests). Without one it is the handler's Headshot (0 without a handler).
     static inline std::function<int()> HeadshotCount;
 
     static void Reflect(Reflector<LevelCompleteCoins>& r);

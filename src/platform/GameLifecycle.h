@@ -26,6 +26,10 @@ bool OnDirectMission(std::function<std::string(int level, int rifle)> handler);
 /// recorded run of it is played back. Returns false when it cannot start. A second handler
 /// replaces the first; an empty handler is refused with an error. Returns true when it was set.
 bool OnAutoPlay(std::function<bool(bool drive)> handler);
+/// What the command line asks the bot to bring about (--autoplay-goal): "win", or "lose:N" for
+/// the loss with reason N (the failure reasons of the mission controller). Empty when nothing
+/// was asked: the bot then plays to win.
+const std::string& AutoPlayGoal();
 /// Adds a check of the game's own content rules, run by --validate after the loader's checks:
 /// it logs each fault it finds and returns how many. An empty check is refused with an error.
 bool OnValidate(std::function<int()> check);

@@ -66,8 +66,8 @@ class DirectMissionTest(unittest.TestCase):
         self.assertNotIn("does not exist", log)
 
     def test_level_or_rifle_out_of_range_falls_back(self):
-        log = self.mission_log(["--level", "9", "--rifle", "9"])
-        self.assertEqual(log.count("level 9 does not exist (Levels holds 3); playing level 1 instead"), 1)
+        log = self.mission_log(["--level", "31", "--rifle", "9"])
+        self.assertEqual(log.count("level 31 does not exist (Levels holds 30); playing level 1 instead"), 1)
         self.assertEqual(log.count("rifle 9 does not exist (allPlayers holds 6); using rifle 0 instead"), 1)
 
 

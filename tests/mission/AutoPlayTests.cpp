@@ -102,11 +102,11 @@ TEST_F(AutoPlayTest, HoldsItsFireWhileSomeoneStandsInFrontOfTheTarget) {
 }
 
 TEST_F(AutoPlayTest, NeverShootsADeadTargetAndReportsTheLossWithItsReason) {
-    AutoPlay* bot = Start(3);
+    AutoPlay* bot = Start(23);
     Zarn_GameController* gc = Object::FindObjectOfType<Zarn_GameController>();
     PlayFor(0.1);
-    // The courier drops dead by another hand: nobody is left to shoot, and the clock runs out.
-    TargetHead("Level03", "Courier")->GetComponentInParent<Animator>()->SetEnabled(false);
+    // The official drops dead by another hand: nobody is left to shoot, and the clock runs out.
+    TargetHead("Level23", "Official")->GetComponentInParent<Animator>()->SetEnabled(false);
     PlayFor(60);
     ASSERT_TRUE(Application::isQuitting());
     EXPECT_EQ(bot->outcome(), "lost");
@@ -114,7 +114,7 @@ TEST_F(AutoPlayTest, NeverShootsADeadTargetAndReportsTheLossWithItsReason) {
     ASSERT_FALSE(gc->States.empty());
     EXPECT_EQ(gc->States[bot->reasonIndex()].Reason, gc->Game_Elements.GameOverText->text);
     EXPECT_EQ(bot->reasonIndex(), 0) << "time is up";
-    EXPECT_NE(bot->summary().find("level 3 lost reason 0 shots 0 headshots 0"), std::string::npos) << bot->summary();
+    EXPECT_NE(bot->summary().find("level 23 lost reason 0 shots 0 headshots 0"), std::string::npos) << bot->summary();
 }
 
 TEST_F(AutoPlayTest, AWatchingBotTouchesNothingAndStillReportsTheEnd) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameManager.h"
 #include "gameplay/FPSController.h"
 #include "gameplay/FPSInputController.h"
 #include "gameplay/GunHanddle.h"
@@ -293,6 +294,7 @@ public:
 LONGSHOT_COMPONENT(PointProbe)
 
 TEST_F(MissionScene, AWandererSentToAPointMeetsItsTriggerOnArrival) {
+    GameManager::Instance().CurrentLevel = 1;
     Step(1);  // the level is set up: level 1's root is the one left
     const auto& pts = handler->Points[0].RandomPointsTomove;
     ASSERT_GE(pts.size(), 2u);

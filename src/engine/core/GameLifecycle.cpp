@@ -13,6 +13,7 @@ struct Steps {
     bool started = false;
     std::function<std::string(int, int)> directMission;
     std::function<bool(bool)> autoPlay;
+    std::string autoPlayGoal;
     std::vector<std::function<int()>> checks;
 };
 
@@ -60,6 +61,10 @@ bool GameLifecycleRunner::AutoPlay(bool drive) {
     }
     return steps.autoPlay(drive);
 }
+
+const std::string& GameLifecycle::AutoPlayGoal() { return Registry().autoPlayGoal; }
+
+void GameLifecycleRunner::SetAutoPlayGoal(std::string goal) { Registry().autoPlayGoal = std::move(goal); }
 
 bool GameLifecycle::OnValidate(std::function<int()> check) {
     if (!check) {

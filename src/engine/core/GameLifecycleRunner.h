@@ -15,6 +15,8 @@ std::string DirectMission(int level, int rifle);
 /// Starts the game's bot in the loaded mission (drive false: it only watches and reports);
 /// false (logged) when the game has no bot or it cannot start.
 bool AutoPlay(bool drive);
+/// Sets what the bot is asked to bring about (GameLifecycle::AutoPlayGoal).
+void SetAutoPlayGoal(std::string goal);
 /// Runs the game's content checks; the number of faults they logged.
 int Validate();
 }  // namespace GameLifecycleRunner

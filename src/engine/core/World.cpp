@@ -392,6 +392,10 @@ void World::DestroyGameObjectNow(GameObject* go) {
             }
         }
     }
+    // Off its parent it must not come alive again: a child of an inactive parent would be
+    // activated by the move, and its behaviours put back on the frame lists after their
+    // OnDestroy, to be called there once the memory is gone.
+    go->activeSelf_ = false;
     go->transform_->SetParent(nullptr, true);
     // Free children first so no transform points at a freed parent.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {

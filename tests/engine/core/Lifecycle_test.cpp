@@ -120,6 +120,19 @@ TEST_F(LifecycleTest, CallbackOrderAcrossCreateActivateDeactivateDestroy) {
              EXPECT_TRUE(child->gameObject()->activeSelf());
          },
          {"f.OnDisable", "g.OnDisable"}},
+        {"a child of an inactive parent, destroyed, never comes alive on its way out",
+         [](LifecycleTest& t) {
+             Probe* parent = t.Make("h");
+             Probe* child = t.Make("i", true, parent->transform());
+             t.Step();
+             parent->gameObject()->SetActive(false);
+             g_calls.clear();
+             Object::Destroy(child->gameObject());
+             t.Step();
+             g_calls.push_back("--");
+             t.Step();  // a frame with nothing of it left on the frame lists
+         },
+         {"i.OnDestroy", "--"}},
     };
     for (auto& c : cases) {
         g_calls.clear();
