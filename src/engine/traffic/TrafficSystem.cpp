@@ -279,6 +279,7 @@ void TrafficSystem::SyncBodies(TrafficRun& run) {
     if (!run.sim) return;
     TrafficSim& sim = *run.sim;
     const float height = sim.network().height;
+    bool moved = false;
     for (int i = 0; i < (int)run.bodies.size(); ++i) {
         TrafficRun::Body& b = run.bodies[(size_t)i];
         GameObject* go = b.object.get();
@@ -305,6 +306,7 @@ void TrafficSystem::SyncBodies(TrafficRun& run) {
                 std::fabs(pose.forward.x - b.lastForward.x) > kPoseEpsilon ||
                 std::fabs(pose.forward.y - b.lastForward.y) > kPoseEpsilon) {
                 go->transform()->SetPositionAndRotation({pose.center.x, height, pose.center.y}, Heading(pose.forward));
+                moved = true;
                 b.lastCenter = pose.center;
                 b.lastForward = pose.forward;
             }
@@ -313,9 +315,12 @@ void TrafficSystem::SyncBodies(TrafficRun& run) {
             for (auto& r : b.shown)
                 if (r) r->SetEnabled(false);
             go->transform()->SetPositionAndRotation({kParkSpacing * (float)i, kParkDepth, 0}, Quaternion::identity());
+            moved = true;
             b.lastCenter = {1e9f, 1e9f};
         }
     }
+    // Rays cast later in this frame (the aim, a bullet) meet the cars where they are drawn.
+    if (moved) PhysicsWorld::Get().PollMoving();
 }
 
 // ---------------------------------------------------------------------------------------------
