@@ -17,6 +17,7 @@ Units are metres; +x is east, +z north, traffic keeps to the right. The script w
 
     content/traffic/lanes.json           the lane network (docs/traffic.md describes it)
     content/prefabs/traffic_car.json     the moving car: the parked car's look, without its navmesh mark
+    content/meshes/traffic_car_*.json    its parts merged into one mesh per material
     content/prefabs/traffic_car_*.json   the same car in each body colour
     content/prefabs/traffic.json         the TrafficManager / TrafficSpawner object pair, switched off
     content/scenes/TrafficSandbox.json   the town with traffic on and people using a crossing
@@ -698,18 +699,141 @@ def lanes_file():
     return "\n".join(out) + "\n"
 
 
+# The moving car's body is the parked car's parts merged into one mesh per material, so that a
+# car moved every frame is six objects rather than fifteen: the body (which takes the colour)
+# on the root, then glass, trim, lamps, tail lamps and tyres.
+CAR_PIECES = (("", "car_red", True), ("Glass", "car_glass", True), ("Trim", "trim_dark", True),
+              ("Lamps", "car_light", False), ("TailLamps", "cloth_red", False), ("Tyres", "tyre", True))
+CYLINDER_SEGMENTS = 16  # as the engine's own cylinder
+
+
+def rotation_matrix(euler):
+    """The engine's Euler rotation (z, then x, then y) as a matrix."""
+    x, y, z = (math.radians(a) for a in euler)
+    rx = [[1, 0, 0], [0, math.cos(x), -math.sin(x)], [0, math.sin(x), math.cos(x)]]
+    ry = [[math.cos(y), 0, math.sin(y)], [0, 1, 0], [-math.sin(y), 0, math.cos(y)]]
+    rz = [[math.cos(z), -math.sin(z), 0], [math.sin(z), math.cos(z), 0], [0, 0, 1]]
+
+    def mm(a, b):
+        return [[sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+    return mm(ry, mm(rx, rz))
+
+
+class MeshPiece:
+    """Unit primitives placed by position, rotation and scale, gathered into one mesh."""
+
+    def __init__(self, name):
+        self.name = name
+        self.v, self.n, self.idx = [], [], []
+
+    def _vertex(self, p, n, pos, rot, scale):
+        q = [p[i] * scale[i] for i in range(3)]
+        w = [sum(rot[i][k] * q[k] for k in range(3)) + pos[i] for i in range(3)]
+        m = [n[i] / scale[i] for i in range(3)]
+        m = [sum(rot[i][k] * m[k] for k in range(3)) for i in range(3)]
+        length = math.sqrt(sum(c * c for c in m)) or 1
+        self.v.append(w)
+        self.n.append([c / length for c in m])
+        return len(self.v) - 1
+
+    def _tri(self, a, b, c):
+        # Front faces wind clockwise seen from the front: their cross product points along the normals.
+        va, vb, vc = self.v[a], self.v[b], self.v[c]
+        e1 = [vb[i] - va[i] for i in range(3)]
+        e2 = [vc[i] - va[i] for i in range(3)]
+        face = [e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]]
+        normal = [self.n[a][i] + self.n[b][i] + self.n[c][i] for i in range(3)]
+        if sum(face[i] * normal[i] for i in range(3)) < 0:
+            b, c = c, b
+        self.idx += [a, b, c]
+
+    def box(self, pos, rot, scale):
+        for axis in range(3):
+            for sign in (-1, 1):
+                u, w = (axis + 1) % 3, (axis + 2) % 3
+                normal = [0, 0, 0]
+                normal[axis] = sign
+                corners = []
+                for cu, cw in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+                    p = [0, 0, 0]
+                    p[axis], p[u], p[w] = 0.5 * sign, 0.5 * cu, 0.5 * cw
+                    corners.append(self._vertex(p, normal, pos, rot, scale))
+                self._tri(corners[0], corners[1], corners[2])
+                self._tri(corners[0], corners[2], corners[3])
+
+    def cylinder(self, pos, rot, scale):
+        """The engine's cylinder: diameter 1, from y = -1 to 1."""
+        seg = CYLINDER_SEGMENTS
+        ring = []
+        for k in range(seg):
+            a = 2 * math.pi * k / seg
+            sa, ca = math.sin(a), math.cos(a)
+            ring.append((self._vertex([0.5 * sa, 1, 0.5 * ca], [sa, 0, ca], pos, rot, scale),
+                         self._vertex([0.5 * sa, -1, 0.5 * ca], [sa, 0, ca], pos, rot, scale)))
+        for k in range(seg):
+            (a0, a1), (b0, b1) = ring[k], ring[(k + 1) % seg]
+            self._tri(a0, b0, b1)
+            self._tri(a0, b1, a1)
+        for y in (1, -1):
+            centre = self._vertex([0, y, 0], [0, y, 0], pos, rot, scale)
+            rim = [self._vertex([0.5 * math.sin(2 * math.pi * k / seg), y, 0.5 * math.cos(2 * math.pi * k / seg)],
+                                [0, y, 0], pos, rot, scale) for k in range(seg)]
+            for k in range(seg):
+                self._tri(centre, rim[k], rim[(k + 1) % seg])
+
+    def dump(self):
+        def n4(x):
+            v = round(float(x), 4)
+            return 0 if v == 0 else (int(v) if v == int(v) else v)
+        return ('{"name": %s,\n "vertices": %s,\n "normals": %s,\n "indices": %s}\n'
+                % (json.dumps(self.name), json.dumps([n4(x) for p in self.v for x in p], separators=(",", ":")),
+                   json.dumps([n4(x) for p in self.n for x in p], separators=(",", ":")),
+                   json.dumps(self.idx, separators=(",", ":"))))
+
+
+def car_mesh_name(piece):
+    return "traffic_car_" + (piece.lower() if piece else "body")
+
+
+def car_meshes():
+    """The parked car's parts (tools/gen_town.py), merged by material."""
+    pieces = {material: MeshPiece(car_mesh_name(name)) for name, material, _ in CAR_PIECES}
+    for part in town.prop_car()["children"]:
+        fields = part["components"][0]["fields"]
+        material = fields["materials"][0][len("town_"):]
+        if material not in pieces:
+            raise SystemExit("gen_lanes: the parked car has a part in %s, which the moving car has no piece for"
+                             % material)
+        pos = part.get("position", [0, 0, 0])
+        rot = rotation_matrix(part.get("rotation", [0, 0, 0]))
+        scale = part.get("scale", [1, 1, 1])
+        if fields["mesh"] == "box":
+            pieces[material].box(pos, rot, scale)
+        elif fields["mesh"] == "cylinder":
+            pieces[material].cylinder(pos, rot, scale)
+        else:
+            raise SystemExit("gen_lanes: the parked car has a %s part, which the moving car cannot merge" % fields["mesh"])
+    return [pieces[material] for _, material, _ in CAR_PIECES]
+
+
 def traffic_car():
-    car = town.prop_car()
-    car["name"] = "TrafficCar"
-    car["scale"] = town.vec(CAR_SCALE, CAR_SCALE, CAR_SCALE)
+    parked = town.prop_car()
+    renderers = []
+    for name, material, shadows in CAR_PIECES:
+        fields = {"mesh": "meshes/%s.json" % car_mesh_name(name), "materials": [town.mat(material)]}
+        if not shadows:
+            fields["castShadows"] = False
+        renderers.append((name, town.comp("MeshRenderer", **fields)))
     # A moving car is no part of the navmesh: people find their way round it as it passes.
-    car["components"] = [comp for comp in car["components"] if comp["type"] != "NavMeshSource"]
-    return car
+    collider = [c for c in parked["components"] if c["type"] == "BoxCollider"]
+    root = town.obj("TrafficCar", scale=(CAR_SCALE, CAR_SCALE, CAR_SCALE), tag=town.OBSTACLE_TAG,
+                    components=collider + [renderers[0][1]],
+                    children=[town.obj(name, components=[r]) for name, r in renderers[1:]])
+    return root
 
 
 def traffic_car_variant(colour):
-    return {"prefab": "traffic_car", "name": "TrafficCar",
-            "overrides": town.recolour(["Body", "Hood", "Roof"], town.mat(colour))}
+    return {"prefab": "traffic_car", "name": "TrafficCar", "overrides": town.recolour([""], town.mat(colour))}
 
 
 def car_prefab_names():
@@ -766,6 +890,8 @@ def outputs():
     files = {os.path.join(CONTENT, "traffic", "lanes.json"): lanes_file()}
     prefabs = os.path.join(CONTENT, "prefabs")
     files[os.path.join(prefabs, "traffic_car.json")] = town.dump_prefab(traffic_car())
+    for piece in car_meshes():
+        files[os.path.join(CONTENT, "meshes", piece.name + ".json")] = piece.dump()
     for colour, name in zip(CAR_COLOURS, car_prefab_names()):
         files[os.path.join(prefabs, name + ".json")] = town.dump_prefab(traffic_car_variant(colour))
     files[os.path.join(prefabs, "traffic.json")] = town.dump_prefab(traffic_pair(False))

@@ -444,6 +444,11 @@ std::shared_ptr<const TrafficNetwork> TrafficNetwork::Load(const std::string& pa
     return net;
 }
 
+void TrafficNetwork::Define(const std::string& path, std::shared_ptr<const TrafficNetwork> net) {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    Cache()[path] = std::move(net);
+}
+
 void TrafficNetwork::ClearCache() {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     Cache().clear();

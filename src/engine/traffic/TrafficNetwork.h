@@ -79,6 +79,9 @@ public:
     static std::shared_ptr<const TrafficNetwork> Load(const std::string& path, std::string& error);
     /// Forgets the cached networks.
     static void ClearCache();
+    /// Puts a network made in code into the cache under a path, as if read from there
+    /// (benchmarks drive a tiled town through a manager this way).
+    static void Define(const std::string& path, std::shared_ptr<const TrafficNetwork> net);
     /// count copies of this network side by side along x, `spacing` apart, as one network
     /// (benchmarks drive big crowds on it).
     std::shared_ptr<TrafficNetwork> Tiled(int count, float spacing) const;

@@ -14,9 +14,10 @@ constexpr float kCrossingEpsilon = 0.05f;
 constexpr float kWaitingSpeed = 0.5f;  // slower than this, a held car counts as waiting
 constexpr int kPopulateTries = 40;     // draws per car before Populate gives up on it
 
-/// How far before a junction's stop line a driver asks for the junction: a few seconds ahead,
-/// so that a car that must wait can still brake comfortably.
-float RequestDistance(float v) { return std::clamp(3.0f * v + 8.0f, 12.0f, 60.0f); }
+/// How far before a junction's stop line a driver asks for the junction: where it would have to
+/// start braking comfortably to wait at the line, and a little more. Asking earlier would hold
+/// the junction for cross traffic long before the car gets there.
+float RequestDistance(float v, float b) { return std::clamp(v * v / (2.0f * b) + 6.0f, 8.0f, 50.0f); }
 
 uint64_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -31,6 +32,8 @@ TrafficSim::TrafficSim(std::shared_ptr<const TrafficNetwork> net, const TrafficP
                        uint64_t seed)
     : net_(std::move(net)), params_(params) {
     cars_.resize((size_t)std::max(0, capacity));
+    free_.reserve(cars_.size());
+    freeAt_.assign(cars_.size(), -1);
     const size_t lanes = net_->lanes.size();
     laneCars_.resize(lanes);
     held_.assign(lanes, 0);
@@ -72,12 +75,16 @@ double TrafficSim::Uniform() { return (double)(NextBits() >> 11) * (1.0 / 900719
 void TrafficSim::SetCarLength(int slot, float length) {
     if (slot < 0 || slot >= capacity() || !(length > 0.1f) || !std::isfinite(length)) return;
     cars_[(size_t)slot].length = length;
+    maxLength_ = 0;
+    for (const TrafficCar& c : cars_) maxLength_ = std::max(maxLength_, c.length);
 }
 
 void TrafficSim::SetSlotUsable(int slot, bool usable) {
     if (slot < 0 || slot >= capacity()) return;
     if (!usable && cars_[(size_t)slot].active) Despawn(slot);
     cars_[(size_t)slot].usable = usable;
+    if (usable && !cars_[(size_t)slot].active) FreeSlotUp(slot);
+    else TakeSlot(slot);
 }
 
 void TrafficSim::SetDesiredSpeed(int slot, float v) {
@@ -95,10 +102,12 @@ void TrafficSim::SetSpawning(bool on, float meanInterval) {
 void TrafficSim::Clear() {
     for (int i = 0; i < capacity(); ++i) {
         TrafficCar& c = cars_[(size_t)i];
-        if (!c.active) continue;
-        c.active = false;
-        c.held = c.pendingExit = -1;
-        c.requestTime = -1;
+        if (c.active) {
+            c.active = false;
+            c.held = c.pendingExit = -1;
+            c.requestTime = -1;
+        }
+        if (c.usable) FreeSlotUp(i);
     }
     for (auto& l : laneCars_) l.clear();
     std::fill(held_.begin(), held_.end(), 0);
@@ -125,16 +134,24 @@ int TrafficSim::ChooseNext(int lane) {
 }
 
 int TrafficSim::FreeSlot() {
-    int free = 0;
-    for (const TrafficCar& c : cars_) free += (!c.active && c.usable) ? 1 : 0;
-    if (free == 0) return -1;
-    int pick = (int)(NextBits() % (uint64_t)free);
-    for (int i = 0; i < capacity(); ++i) {
-        const TrafficCar& c = cars_[(size_t)i];
-        if (c.active || !c.usable) continue;
-        if (pick-- == 0) return i;
-    }
-    return -1;
+    if (free_.empty()) return -1;
+    return free_[(size_t)(NextBits() % (uint64_t)free_.size())];
+}
+
+void TrafficSim::TakeSlot(int slot) {
+    const int at = freeAt_[(size_t)slot];
+    if (at < 0) return;
+    const int last = free_.back();
+    free_[(size_t)at] = last;
+    freeAt_[(size_t)last] = at;
+    free_.pop_back();
+    freeAt_[(size_t)slot] = -1;
+}
+
+void TrafficSim::FreeSlotUp(int slot) {
+    if (freeAt_[(size_t)slot] >= 0) return;
+    freeAt_[(size_t)slot] = (int)free_.size();
+    free_.push_back(slot);
 }
 
 void TrafficSim::Insert(int slot) {
@@ -178,13 +195,14 @@ bool TrafficSim::GapFree(int lane, float s, float length) const {
     return true;
 }
 
-int TrafficSim::Place(int lane, float s, float v) {
-    if (lane < 0 || lane >= (int)net_->lanes.size()) return -1;
-    const int slot = FreeSlot();
-    if (slot < 0) return -1;
+int TrafficSim::Place(int lane, float s, float v) { return Place(lane, s, v, FreeSlot()); }
+
+int TrafficSim::Place(int lane, float s, float v, int slot) {
+    if (lane < 0 || lane >= (int)net_->lanes.size() || slot < 0 || freeAt_[(size_t)slot] < 0) return -1;
     TrafficCar& c = cars_[(size_t)slot];
     if (!GapFree(lane, s, c.length)) return -1;
     c = TrafficCar{true, true, lane, -1, -1, s, 0.0f, c.length, DesiredDraw()};
+    TakeSlot(slot);
     c.next = ChooseNext(lane);
     Insert(slot);
     ++active_;
@@ -242,21 +260,21 @@ int TrafficSim::Populate(int count) {
 bool TrafficSim::SpawnAtEntry(int entry) {
     const int lane = net_->entries[(size_t)entry];
     const TrafficLane& l = net_->lanes[(size_t)lane];
-    const int slot = FreeSlot();
-    if (slot < 0) return false;
-    const float length = cars_[(size_t)slot].length;
-    const float s = std::min(length, l.length);
+    if (free_.empty()) return false;
+    // Room for the longest body first: a full edge costs nothing but this look.
     const auto& list = laneCars_[(size_t)lane];
-    const float desired = DesiredDraw();
-    float v = std::min(desired, l.speed);
+    float v = l.speed;
     if (!list.empty()) {
         // A new car comes in no faster than the last one, and only where it leaves that car the
         // gap a driver keeps at that speed; until then it waits beyond the edge.
         const TrafficCar& last = cars_[(size_t)list.back()];
         v = std::min(v, last.v);
-        if (last.s - last.length - s < params_.minimumGap + v * params_.timeHeadway) return false;
+        if (last.s - last.length - maxLength_ < params_.minimumGap + v * params_.timeHeadway) return false;
     }
-    const int placed = Place(lane, s, v);
+    const int slot = FreeSlot();
+    const float s = std::min(cars_[(size_t)slot].length, l.length);
+    const float desired = DesiredDraw();
+    const int placed = Place(lane, s, std::min(v, desired), slot);
     if (placed < 0) return false;
     cars_[(size_t)placed].desired = desired;
     return true;
@@ -314,7 +332,7 @@ void TrafficSim::UpdateRequests() {
         if (c.held < 0 && c.next >= 0 && net_->lanes[(size_t)c.next].junction >= 0 &&
             laneCars_[(size_t)c.lane].front() == i) {
             const TrafficLane& l = net_->lanes[(size_t)c.lane];
-            asking = l.length - c.s <= RequestDistance(c.v);
+            asking = l.length - c.s <= RequestDistance(c.v, params_.deceleration);
             // A car that may still be held at a crossing of its lane does not hold the junction up.
             for (const TrafficLaneCrossing& x : l.crossings)
                 if (c.s <= x.stop + kCrossingEpsilon) asking = false;
@@ -382,7 +400,8 @@ void TrafficSim::Drive(int slot) {
     const float v = c.v;
     const float v0 = std::min(c.desired, own.speed);
     const float a = params_.acceleration, b = params_.deceleration, bMax = params_.maxDeceleration;
-    float acc = a * (1.0f - std::pow(v / std::max(0.1f, v0), 4.0f));
+    const float ratio = v / std::max(0.1f, v0);
+    float acc = a * (1.0f - ratio * ratio * ratio * ratio);
     float room = kInf;
     TrafficHold limiter = TrafficHold::None;
     // A stop ahead (a stop line or a crossing) and what it binds.
@@ -550,6 +569,7 @@ void TrafficSim::Despawn(int slot) {
     c.requestTime = -1;
     c.hold = TrafficHold::None;
     --active_;
+    if (c.usable) FreeSlotUp(slot);
 }
 
 void TrafficSim::Spawns(float h) {

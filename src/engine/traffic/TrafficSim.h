@@ -121,6 +121,9 @@ private:
     bool Occupied(int crossing);
     int ChooseNext(int lane);
     int FreeSlot();
+    void TakeSlot(int slot);
+    void FreeSlotUp(int slot);
+    int Place(int lane, float s, float v, int slot);
     void Insert(int slot);
     void RemoveFromLane(int slot);
     void Despawn(int slot);
@@ -141,6 +144,8 @@ private:
     std::vector<int8_t> crossingState_;  // per crossing this step: -1 unknown, 0 clear, 1 held
     std::vector<Request> requests_;
     std::vector<int> waiting_;         // scratch of Grant
+    std::vector<int> free_;            // usable slots off the road, in no order
+    std::vector<int> freeAt_;          // per slot: its index in free_, -1 when not there
     std::vector<float> spawnTimer_;    // per entry
     std::vector<float> streetWeights_; // cumulative lengths of the street lanes, for Populate
     std::vector<int> streets_;
@@ -149,6 +154,7 @@ private:
     double time_ = 0;
     bool spawning_ = false;
     float spawnInterval_ = 3.0f;
+    float maxLength_ = 3.9f;           // the longest car of any slot
     int active_ = 0;
     int entered_ = 0;
     int left_ = 0;

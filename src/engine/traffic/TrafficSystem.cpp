@@ -84,10 +84,40 @@ private:
 };
 
 Quaternion Heading(Vector2 forward) {
-    // The car bodies face +x (like the parked cars of the town): turn +x onto the heading.
-    const float yaw = std::atan2(-forward.y, forward.x) * Mathf::Rad2Deg;
-    return Quaternion::AngleAxis(yaw, Vector3::up());
+    // The car bodies face +x (like the parked cars of the town): the turn about +y that takes
+    // +x onto the heading, whose angle has cosine forward.x and sine -forward.y, built from its
+    // half angle without any trigonometry.
+    const float c = std::clamp(forward.x, -1.0f, 1.0f);
+    const float halfCos = std::sqrt(std::max(0.0f, 0.5f * (1.0f + c)));
+    float halfSin = std::sqrt(std::max(0.0f, 0.5f * (1.0f - c)));
+    if (forward.y > 0) halfSin = -halfSin;
+    return {0, halfSin, 0, halfCos};
 }
+
+/// Puts a body at a world pose under its parent, the parent's inverse worked out once a frame.
+struct ParentFrame {
+    bool identity = true;
+    Matrix4x4 toLocal;
+    Quaternion inverseRotation;
+    explicit ParentFrame(const Transform* parent) {
+        if (!parent) return;
+        const Vector3 p = parent->position(), s = parent->lossyScale();
+        const Quaternion q = parent->rotation();
+        identity = p == Vector3{} && q == Quaternion::identity() && s == Vector3::one();
+        if (identity) return;
+        toLocal = parent->worldToLocalMatrix();
+        inverseRotation = Quaternion::Inverse(q);
+    }
+    void Place(Transform* t, Vector3 position, Quaternion rotation) const {
+        if (identity) {
+            t->SetLocalPosition(position);
+            t->SetLocalRotation(rotation);
+        } else {
+            t->SetLocalPosition(toLocal.MultiplyPoint3x4(position));
+            t->SetLocalRotation((inverseRotation * rotation).normalized());
+        }
+    }
+};
 
 }  // namespace
 
@@ -146,6 +176,7 @@ void TrafficSystem::ManagerOff(TrafficManager* m) {
     run->running = false;
     if (run->sim) run->sim->Clear();
     SyncBodies(*run);
+    PushMovedBodies();
 }
 
 void TrafficSystem::ManagerGone(TrafficManager* m, bool destroyBodies) {
@@ -249,6 +280,7 @@ void TrafficSystem::PostUpdate(float dt) {
         if (!run || !run->running || !run->manager || !run->manager->isActiveAndEnabled()) continue;
         Drive(*run, dt);
     }
+    PushMovedBodies();
 }
 
 void TrafficSystem::Drive(TrafficRun& run, float dt) {
@@ -279,7 +311,7 @@ void TrafficSystem::SyncBodies(TrafficRun& run) {
     if (!run.sim) return;
     TrafficSim& sim = *run.sim;
     const float height = sim.network().height;
-    bool moved = false;
+    const ParentFrame parent(run.manager ? run.manager->transform() : nullptr);
     for (int i = 0; i < (int)run.bodies.size(); ++i) {
         TrafficRun::Body& b = run.bodies[(size_t)i];
         GameObject* go = b.object.get();
@@ -305,8 +337,8 @@ void TrafficSystem::SyncBodies(TrafficRun& run) {
                 std::fabs(pose.center.y - b.lastCenter.y) > kPoseEpsilon ||
                 std::fabs(pose.forward.x - b.lastForward.x) > kPoseEpsilon ||
                 std::fabs(pose.forward.y - b.lastForward.y) > kPoseEpsilon) {
-                go->transform()->SetPositionAndRotation({pose.center.x, height, pose.center.y}, Heading(pose.forward));
-                moved = true;
+                parent.Place(go->transform(), {pose.center.x, height, pose.center.y}, Heading(pose.forward));
+                moved_ = true;
                 b.lastCenter = pose.center;
                 b.lastForward = pose.forward;
             }
@@ -314,13 +346,17 @@ void TrafficSystem::SyncBodies(TrafficRun& run) {
             b.onRoad = false;
             for (auto& r : b.shown)
                 if (r) r->SetEnabled(false);
-            go->transform()->SetPositionAndRotation({kParkSpacing * (float)i, kParkDepth, 0}, Quaternion::identity());
-            moved = true;
+            parent.Place(go->transform(), {kParkSpacing * (float)i, kParkDepth, 0}, Quaternion::identity());
+            moved_ = true;
             b.lastCenter = {1e9f, 1e9f};
         }
     }
+}
+
+void TrafficSystem::PushMovedBodies() {
     // Rays cast later in this frame (the aim, a bullet) meet the cars where they are drawn.
-    if (moved) PhysicsWorld::Get().PollMoving();
+    if (moved_) PhysicsWorld::Get().PollMoving();
+    moved_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

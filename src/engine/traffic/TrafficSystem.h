@@ -56,6 +56,8 @@ public:
     void Drive(TrafficRun& run, float dt);
     /// Moves the bodies of a run to their cars (part of Drive).
     void SyncBodies(TrafficRun& run);
+    /// Hands the bodies moved since the last call to physics (PostUpdate does, after every run).
+    void PushMovedBodies();
 
 private:
     bool Build(TrafficRun& run);
@@ -63,4 +65,5 @@ private:
 
     std::vector<std::unique_ptr<TrafficRun>> runs_;
     std::vector<TrafficSpawner*> spawners_;
+    bool moved_ = false;  // a body moved since the last push to physics
 };

@@ -153,6 +153,8 @@ TEST_F(TrafficTest, ARayStopsOnACar) {
         TrafficCarInfo car;
         ASSERT_TRUE(manager->GetCar(i, car));
         ASSERT_TRUE(car.body);
+        // The body (its +x is its bonnet) faces the way the car drives.
+        EXPECT_NEAR(Vector3::Dot(car.body->transform()->right(), car.forward), 1.0f, 1e-3f) << "car " << i;
         RaycastHit hit;
         ASSERT_TRUE(Physics::Raycast(car.position + Vector3{0, 30, 0}, {0, -1, 0}, hit, 50)) << "car " << i;
         ASSERT_TRUE(hit.transform);
