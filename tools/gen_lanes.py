@@ -840,22 +840,23 @@ def car_prefab_names():
     return ["traffic_car_" + colour[len("car_"):] for colour in CAR_COLOURS]
 
 
-def traffic_pair(active):
+def traffic_pair(active, cars=48, initial=30):
     """The two objects a level switches: the manager drives the cars, the spawner fills the
     streets and lets new cars in at the edges of town."""
     manager = town.obj("TrafficManager", oid="manager", active=active, components=[
         town.comp("TrafficManager", lanes="traffic/lanes.json",
-                  carPrefabs=["prefab:" + n for n in car_prefab_names()], maxCars=48)])
+                  carPrefabs=["prefab:" + n for n in car_prefab_names()], maxCars=cars)])
     spawner = town.obj("TrafficSpawner", oid="spawner", active=active, components=[
-        town.comp("TrafficSpawner", manager="#manager/TrafficManager", initialCars=30, spawnInterval=2.5)])
+        town.comp("TrafficSpawner", manager="#manager/TrafficManager", initialCars=initial, spawnInterval=2.5)])
     return town.obj("Traffic", children=[manager, spawner])
 
 
-# The sandbox: a camera over the street between the tower and the square, looking east along it
-# over the zebra to the junction beyond; people walk to and fro over the zebra, and the traffic
-# is on.
-SANDBOX_CAMERA = (-8.0, 18.0, -25.0)
-SANDBOX_LOOK_AT = (18.0, 0.0, -20.0)
+# The sandbox: a camera above the square's south-east corner looking down on the junction beyond
+# it and the zebra between the tower and the square, where people walk to and fro; the traffic is
+# on, with a few more cars than a level has.
+SANDBOX_CAMERA = (8.0, 22.0, -8.0)
+SANDBOX_LOOK_AT = (20.0, 0.0, -22.0)
+SANDBOX_CARS = 64
 CROSSING_ENDS = ((0.6, -27.6), (-0.6, -16.4))
 CROSSING_WALKERS = [("pedestrian_a", (0.5, -27.6)), ("pedestrian_b", (-0.8, -16.4)), ("pedestrian_c", (-1.0, -27.8)),
                     ("pedestrian_a", (1.2, -16.3))]
@@ -882,7 +883,7 @@ def sandbox_scene():
                        "components": [town.comp("SandboxWalker", pointsRoot="#ends", minTravel=6, pauseMin=1,
                                                 pauseMax=4)]})
     ends["id"] = "ends"
-    objects = [camera, traffic_pair(True), ends, town.obj("People", children=people)]
+    objects = [camera, traffic_pair(True, SANDBOX_CARS, SANDBOX_CARS - 16), ends, town.obj("People", children=people)]
     return town.dump_scene("TrafficSandbox", None, objects, include="town_daylight")
 
 
