@@ -103,7 +103,6 @@ public:
 
     ~TrafficSpawner() override;
     void OnEnable() override;
-    void OnDisable() override;
     void OnDestroy() override;
     /// Reflects the designer fields.
     static void Reflect(Reflector<TrafficSpawner>& r);

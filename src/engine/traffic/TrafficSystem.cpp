@@ -429,7 +429,6 @@ LONGSHOT_COMPONENT(TrafficManager)
 TrafficSpawner::~TrafficSpawner() { TrafficSystem::Get().SpawnerGone(this); }
 
 void TrafficSpawner::OnEnable() { TrafficSystem::Get().SpawnerOn(this); }
-void TrafficSpawner::OnDisable() {}
 void TrafficSpawner::OnDestroy() { TrafficSystem::Get().SpawnerGone(this); }
 
 void TrafficSpawner::Reflect(Reflector<TrafficSpawner>& r) {
