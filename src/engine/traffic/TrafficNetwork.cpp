@@ -169,6 +169,7 @@ Vector2 TrafficLane::PointAt(float s) const {
         Vector2 d = (points[n - 1] - points[n - 2]).normalized();
         return points[n - 1] + d * (s - length);
     }
+    if (n == 2) return points[0] + (points[1] - points[0]) * (s / length);  // a street: no search
     // First point past s.
     const size_t hi = (size_t)(std::upper_bound(cum.begin(), cum.end(), s) - cum.begin());
     const size_t i = hi == 0 ? 0 : std::min(hi, n - 1) - 1;

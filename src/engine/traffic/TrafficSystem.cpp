@@ -332,6 +332,10 @@ void TrafficSystem::SyncBodies(TrafficRun& run) {
                 for (auto& r : b.shown)
                     if (r) r->SetEnabled(true);
             }
+            // A car standing where the body was last put needs nothing (queues are long).
+            if (car.lane == b.lastLane && car.s == b.lastS) continue;
+            b.lastLane = car.lane;
+            b.lastS = car.s;
             const TrafficPose pose = sim.Pose(i);
             if (std::fabs(pose.center.x - b.lastCenter.x) > kPoseEpsilon ||
                 std::fabs(pose.center.y - b.lastCenter.y) > kPoseEpsilon ||
@@ -349,6 +353,7 @@ void TrafficSystem::SyncBodies(TrafficRun& run) {
             parent.Place(go->transform(), {kParkSpacing * (float)i, kParkDepth, 0}, Quaternion::identity());
             moved_ = true;
             b.lastCenter = {1e9f, 1e9f};
+            b.lastLane = -1;
         }
     }
 }

@@ -23,6 +23,8 @@ struct TrafficRun {
         bool onRoad = false;
         Vector2 lastCenter{1e9f, 1e9f};
         Vector2 lastForward;
+        int lastLane = -1;   ///< where its car was when the body was last placed
+        float lastS = -1;
     };
     std::vector<Body> bodies;
     uint32_t run = 0;        ///< counts the times the manager came on
