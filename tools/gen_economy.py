@@ -31,11 +31,6 @@ BEGIN = "<!-- economy table: written by tools/gen_economy.py, do not edit by han
 END = "<!-- end of economy table -->"
 TRACKS = (("bullets", "bulletCoins", "bullets"), ("magazine", "magazineCoins", "magazine"),
           ("scope", "scopeCoins", "scope"))
-# A level's targets are the characters made from a target character prefab, directly or through a
-# prefab built on one: those placed in the level file and those its script spawns ("prefab:NAME"
-# in a script's fields, like the gunman who follows the witness).
-TARGET_PREFAB = "target_"
-PREFABS = os.path.join("content", "prefabs")
 
 
 def rifle_names_and_skins():
@@ -48,40 +43,12 @@ def read_json(root, rel):
         return json.load(fh)
 
 
-def is_target_prefab(root, name, seen=()):
-    """Whether the prefab NAME is a target character, or is built on one."""
-    if name.startswith(TARGET_PREFAB):
-        return True
-    path = os.path.join(root, PREFABS, name + ".json")
-    if name in seen or not os.path.exists(path):
-        return False
-    base = read_json(root, os.path.join(PREFABS, name + ".json")).get("prefab")
-    return isinstance(base, str) and is_target_prefab(root, base, seen + (name,))
-
-
-def script_prefabs(value):
-    """Every "prefab:NAME" a script's fields spawn."""
-    if isinstance(value, str):
-        return [value[len("prefab:"):]] if value.startswith("prefab:") else []
-    if isinstance(value, dict):
-        return [p for v in value.values() for p in script_prefabs(v)]
-    if isinstance(value, list):
-        return [p for v in value for p in script_prefabs(v)]
-    return []
-
-
 def level_file_targets(root):
-    """{level number: targets placed or spawned} for the level files there are."""
-    folder = os.path.join(root, LEVELS)
-    files = sorted(f for f in os.listdir(folder) if f.startswith("level") and f.endswith(".json"))
-    out = {}
-    for n, f in enumerate(files, 1):
-        with open(os.path.join(folder, f), encoding="utf-8") as fh:
-            lv = json.load(fh)
-        names = [str(o.get("prefab", "")) for o in lv.get("objects", [])]
-        names += [p for o in lv.get("objects", []) for p in script_prefabs(o.get("components", []))]
-        out[n] = sum(1 for name in names if name and is_target_prefab(root, name))
-    return out
+    """{level number: targets} for the level files there are, counted as the level tool counts
+    them (placed target characters and those a script makes)."""
+    from gen_levels import load_levels, targets_of  # noqa: E402
+    levels, _ = load_levels(root)
+    return {lv.number: targets_of(lv) for lv in levels}
 
 
 class Item:

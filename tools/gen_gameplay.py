@@ -500,6 +500,8 @@ def level_objects(n, lv):
         children.append({"name": "ItemSpawn_%d" % (i + 1), "position": item["spawn"]["position"],
                          "rotation": item["spawn"]["rotation"]})
     children.extend(scene_object(o) for o in lv["objects"])
+    # The level's crowd: its pedestrian networks, which come alive with the level.
+    children.extend({"prefab": "pednet_" + name} for name in lv["crowd"])
     points = lv["Points"]["RandomPointsTomove"]
     if points:
         children.append({"name": "WanderPoints", "children": [wander_point(i, p) for i, p in enumerate(points)]})

@@ -23,6 +23,9 @@ LEVELS = os.path.join("content", "levels")
 BRIEFINGS = os.path.join("content", "menus", "briefings.json")
 DOC = os.path.join("docs", "levels.md")
 HANDLER = os.path.join("src", "gameplay", "Handler.cpp")
+PREFABS = os.path.join("content", "prefabs")
+# A level's crowd names pedestrian networks: content/prefabs/pednet_<name>.json.
+CROWD_PREFIX = "pednet_"
 LEVEL_COUNT = 30
 
 BEGIN = "<!-- level table: written by tools/gen_levels.py from the level files, do not edit by hand -->"
@@ -31,7 +34,7 @@ END = "<!-- end of level table -->"
 # Members of a level file, and the type each must have.
 MEMBERS = {
     "title": str, "briefing": str, "spawn": dict, "isTimeBased": bool, "Minutes": int, "Seconds": int,
-    "GiveReward": bool, "RewardLevels": list, "traffic": bool, "script": (str, type(None)), "failures": list,
+    "GiveReward": bool, "RewardLevels": list, "traffic": bool, "crowd": list, "script": (str, type(None)), "failures": list,
     "objectives": list, "items": list, "objects": list, "Movement": dict, "levelKills": int, "Points": dict,
     "TextString": str,
 }
@@ -72,8 +75,9 @@ REASONS = {0: "time up", 1: "a passer-by shot", 2: "the protected person killed"
 class Level:
     """One level file as read, with the faults found in it."""
 
-    def __init__(self, number, path, data):
+    def __init__(self, number, path, data, root=ROOT):
         self.number = number
+        self.root = root
         self.path = path
         self.data = data
         self.faults = []
@@ -151,6 +155,12 @@ def check_lists(lv):
     for k in ("minX", "maxX", "minY", "maxY"):
         if k not in move:
             lv.fault("Movement." + k, "missing")
+    crowd = lv.get("crowd") if isinstance(lv.get("crowd"), list) else []
+    for i, name in enumerate(crowd):
+        if not isinstance(name, str) or not os.path.exists(os.path.join(lv.root, PREFABS, CROWD_PREFIX + str(name) + ".json")):
+            lv.fault("crowd[%d]" % i, "%r names no pedestrian network (%s%s)" % (name, CROWD_PREFIX, name))
+        elif crowd.index(name) != i:
+            lv.fault("crowd[%d]" % i, "%r is listed twice" % name)
     if lv.get("isTimeBased") and (lv.get("Minutes", 0) or 0) * 60 + (lv.get("Seconds", 0) or 0) <= 0:
         lv.fault("Seconds", "a timed level needs a countdown longer than 0")
 
@@ -241,11 +251,11 @@ def load_levels(root=ROOT, folder=None):
             with open(os.path.join(folder, f), encoding="utf-8") as fh:
                 data = json.load(fh)
         except (OSError, ValueError) as e:
-            lv = Level(n, rel, {})
+            lv = Level(n, rel, {}, root)
             lv.fault("file", "cannot be read (%s)" % e)
             levels.append(lv)
             continue
-        lv = Level(n, rel, data if isinstance(data, dict) else {})
+        lv = Level(n, rel, data if isinstance(data, dict) else {}, root)
         if not isinstance(data, dict):
             lv.fault("file", "is not an object")
         else:
@@ -330,15 +340,16 @@ def cell(text):
 
 def table(levels, briefings):
     head = ("| # | title | briefing (objective instructions) | targets | timer | reward brackets (time left: coins) "
-            "| wanderers (points) | turning (yaw; pitch) | `levelKills` | traffic | script | failures "
-            "| coins (completion; head shot) |")
-    lines = [BEGIN, "", head, "|" + "---|" * 13]
+            "| wanderers (points) | crowd (pedestrian networks) | turning (yaw; pitch) | `levelKills` | traffic | script "
+            "| failures | coins (completion; head shot) |")
+    lines = [BEGIN, "", head, "|" + "---|" * 14]
     for lv, b in zip(levels, briefings):
         m = lv["Movement"]
         orders = " ".join("%d. %s" % (i + 1, o["Instruction"]) for i, o in enumerate(lv["objectives"]))
-        lines.append("| %d | %s | %s | %s | %s | %s | %d (%d) | %g…%g; %g…%g | %d | %s | %s | %s | %s; %s |" % (
+        lines.append("| %d | %s | %s | %s | %s | %s | %d (%d) | %s | %g…%g; %g…%g | %d | %s | %s | %s | %s; %s |" % (
             lv.number, cell(lv["title"]), cell(orders), cell("; ".join(target_rows(lv))), timer(lv), brackets(lv),
-            lv["Points"]["SpwanNumber"], len(lv["Points"]["RandomPointsTomove"]), m["minX"], m["maxX"], m["minY"],
+            lv["Points"]["SpwanNumber"], len(lv["Points"]["RandomPointsTomove"]),
+            cell(", ".join(n.replace("_", " ") for n in lv["crowd"]) or "—"), m["minX"], m["maxX"], m["minY"],
             m["maxY"], lv["levelKills"], "on" if lv["traffic"] else "off", cell(lv["script"] or "—"),
             ", ".join("%d %s" % (r, REASONS[r]) for r in sorted(lv["failures"])),
             b.get("NormalShot", "?"), b.get("headShot", "?")))

@@ -115,8 +115,10 @@ class CheckMode(unittest.TestCase):
         for rel in (gen_economy.CATALOGUE, gen_economy.PLAN, gen_economy.BRIEFINGS, gen_economy.DOC):
             os.makedirs(os.path.dirname(os.path.join(self.root, rel)), exist_ok=True)
             shutil.copy(os.path.join(ROOT, rel), os.path.join(self.root, rel))
-        for folder in (gen_economy.LEVELS, gen_economy.PREFABS):
-            shutil.copytree(os.path.join(ROOT, folder), os.path.join(self.root, folder))
+        shutil.copytree(os.path.join(ROOT, gen_economy.LEVELS), os.path.join(self.root, gen_economy.LEVELS))
+        # The level tool reads the handler's traffic list when it checks the level files.
+        os.makedirs(os.path.join(self.root, "src", "gameplay"))
+        shutil.copy(os.path.join(ROOT, "src", "gameplay", "Handler.cpp"), os.path.join(self.root, "src", "gameplay"))
 
     def tearDown(self):
         shutil.rmtree(self.root)

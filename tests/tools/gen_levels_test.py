@@ -63,6 +63,10 @@ CASES = [
      "levelKills", "leaves 2 target(s)"),
     ("a timed level without time", 8, lambda lv: (lv.__setitem__("Minutes", 0), lv.__setitem__("Seconds", 0)),
      "Seconds", "longer than 0"),
+    ("a crowd naming no pedestrian network", 20, lambda lv: lv.__setitem__("crowd", ["park", "harbour"]),
+     "crowd[1]", "names no pedestrian network"),
+    ("a crowd naming one network twice", 21, lambda lv: lv["crowd"].append(lv["crowd"][0]), "crowd[4]",
+     "is listed twice"),
     ("a member missing", 14, lambda lv: lv.pop("TextString"), "TextString", "missing"),
 ]
 
