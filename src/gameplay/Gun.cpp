@@ -344,6 +344,13 @@ Sequence Gun::PushCase(Ref<Rigidbody> body, Vector3 force, Vector3 torque) {
 
 // ---- ammunition, sounds, counter ----
 
+void Gun::BoltKick() {
+    if (FPSmotor && Zooming) {
+        FPSmotor->CameraForceRotation({0, 0, 20});
+        FPSmotor->Stun(0.2f);
+    }
+}
+
 void Gun::Refill() {
     if (InfinityAmmo) {
         Clip = ClipSize;
@@ -403,10 +410,7 @@ void Gun::UpdateGun() {
             player.clip = BoltPose;
             player.CrossFade(BoltPose, 0.5f, true);
             gunState = GunState::Bolt;
-            if (FPSmotor && Zooming) {
-                FPSmotor->CameraForceRotation({0, 0, 20});
-                FPSmotor->Stun(0.2f);
-            }
+            BoltKick();
             PlaySound(SoundBoltStart);
             Clip -= 1;
             break;

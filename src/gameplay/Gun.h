@@ -113,6 +113,8 @@ protected:
     void EjectCase();
     Sequence PushCase(Ref<Rigidbody> body, Vector3 force, Vector3 torque);
     void Refill();
+    /// The kick of the bolt starting to work: the scoped view rolls and the aim is stunned.
+    void BoltKick();
     void PlaySound(const std::shared_ptr<const AudioClip>& clip) const;
     void ShowCounter(int n);
     /// Look factors and breathing sway of the rig for this frame.

@@ -55,10 +55,7 @@ void GunMecanim::UpdateGun() {
             }
             SetTrigger("Bolt");
             gunState = GunState::Bolt;
-            if (FPSmotor && Zooming) {
-                FPSmotor->CameraForceRotation({0, 0, 20});
-                FPSmotor->Stun(0.2f);
-            }
+            BoltKick();
             PlaySound(SoundBoltStart);
             ShowCounter(Clip);
             Clip -= 1;
