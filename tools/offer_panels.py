@@ -84,7 +84,7 @@ def coins_offer(prefix, placement, toast_placement, sequence_id, notify, method,
     watch_size = (150, 60) if wide else (220, 68)
     watch = node("Watch", [
         at((1, 0.5), (-18, 0), watch_size) if wide else at((0.5, 0), (0, 18), watch_size),
-        image(GREEN, menu_ui("button_small")),
+        image(GREEN, menu_ui("button_small"), True),
         {"type": "Button", "fields": {"onClick": [{"target": "#%s/CoinsRewardOfferwall" % prefix,
                                                     "method": "ShowRewardedVideo"}],
                                       "interactable": False, "colors": WATCH_TINTS}},
