@@ -207,7 +207,7 @@ def ad_free_offer(prefix, placement, sequence_id):
             node("Word", [stretch(), text("<b>AD</b>", 34)]),
             dict(node("Slash", [centered((0, 0), (104, 10)), image(WHITE)]), rotation=[0, 0, 35]),
         ]),
-        node("Title", [at((0.5, 1), (0, -116), (200, 40)), text("<b>NO MORE ADS</b>", 26, GOLD)]),
+        node("Title", [at((0.5, 1), (0, -116), (200, 40)), text("<b>NO MORE ADS</b>", 22, GOLD)]),
         node("Body", [at((0.5, 1), (0, -158), (196, 80)), text("Watch one video and play on ad-free until you "
                                                                 "close the game.", 18, SOFT)]),
         watch,
