@@ -48,9 +48,22 @@ struct Options {
     int rifle = -1;
 };
 
+// The scene a launch opens: the one build.json names as "start" (the ad-consent dialog, which
+// goes on to the splash), else the first of the build list.
+std::string BuildStartScene() {
+    auto path = Resources::ResolvePath("build.json");
+    auto text = path ? ReadTextFile(*path) : std::nullopt;
+    std::string error;
+    auto doc = text ? ParseContentJson(*text, error) : std::nullopt;
+    if (doc && doc->is_object() && doc->contains("start") && (*doc)["start"].is_string())
+        return (*doc)["start"].get<std::string>();
+    return {};
+}
+
 std::string StartScene(const Options& o) {
     if (!o.scene.empty()) return o.scene;
     if (!ScenarioRunner::Get().startScene().empty()) return ScenarioRunner::Get().startScene();
+    if (std::string start = BuildStartScene(); !start.empty()) return start;
     auto& list = SceneManager::buildList();
     return list.empty() ? std::string("Sample") : list.front();
 }

@@ -48,7 +48,7 @@ import sys
 
 GAME_FLOORS = {"core": 0, "services": 1, "town": 1, "gameplay": 2, "mission": 3, "menus": 4}
 # services files on the top floor, as name patterns relative to src/services.
-TOP_FLOOR_FILES = ["*Reward*", "*Promo*", "*Consent*"]
+TOP_FLOOR_FILES = ["*Reward*", "*Promo*", "*Consent*", "panels/*"]
 TOP_FLOOR = 4
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".cpp", ".cc", ".cxx")

@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_rifles import RIFLES, VANTAGE  # noqa: E402  (the rigs this scene places, one per rifle index)
 from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the main menu)
 from gen_levels import load_levels  # noqa: E402  (the level files, read and checked)
+import offer_panels  # noqa: E402  (the ad-free offer beside the outcome cards)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TRAFFIC_PREFAB = os.path.join(ROOT, "content", "prefabs", "traffic.json")
@@ -333,6 +334,17 @@ def instruction_panel():
     ])
 
 
+# The ad-free offer sits beside the mission-complete and mission-failed cards, where a
+# player has just met an interstitial.
+AD_FREE_OFFER_ID = 7
+
+
+def with_ad_free_offer(panel, prefix):
+    panel["children"].append(offer_panels.ad_free_offer(
+        prefix, rect((1, 0.5), (1, 0.5), (-24, 45), (220, 320), (1, 0.5)), AD_FREE_OFFER_ID))
+    return panel
+
+
 def panels():
     out = []
     # The tutorial lies under every other panel: a mission may end while it is still open.
@@ -363,13 +375,13 @@ def panels():
         button("Yes", "LEAVE", (-160, -110), [call("MainMenu")], RED, (280, 96)),
         button("No", "STAY", (160, -110), [show("gameExit", False)], GREEN, (280, 96)),
     ]))
-    out.append(dim_panel("LevelComplete", "levelComplete", (760, 600), [
+    out.append(with_ad_free_offer(dim_panel("LevelComplete", "levelComplete", (760, 600), [
         label("Title", "<b>MISSION COMPLETE</b>", 54, (0, 230), (700, 80), GOLD),
         coins_block("lc", False),
         button("Next", "NEXT", (0, -120), [call("NextLevel")], GREEN, (440, 96)),
         button("Retry", "RETRY", (-115, -235), [call("RetryLevel")], BLUE, (210, 88), 30),
         button("Menu", "MENU", (115, -235), [call("MainMenu")], GREY, (210, 88), 30),
-    ]))
+    ]), "lcAdFree"))
     out.append(dim_panel("FinalComplete", "finalComplete", (760, 600), [
         label("Title", "<b>ALL MISSIONS DONE</b>", 54, (0, 230), (700, 80), GOLD),
         label("Body", "The town is quiet again. Well shot.", 30, (0, 165), (700, 50), SOFT),
@@ -381,13 +393,13 @@ def panels():
         node("GameOverLogo", [centered((-270, 0), (96, 96)), image([0.93, 0.38, 0.33, 1], False, preserveAspect=True)], id="gameOverLogo"),
         node("GameOverText", [centered((50, 0), (520, 100)), text("", 34, SOFT, "MiddleLeft")], id="gameOverText"),
     ], id="reasonObject", active=False)
-    out.append(dim_panel("LevelFailed", "levelFailed", (760, 600), [
+    out.append(with_ad_free_offer(dim_panel("LevelFailed", "levelFailed", (760, 600), [
         label("Title", "<b>MISSION FAILED</b>", 54, (0, 235), (700, 80), [0.93, 0.38, 0.33, 1]),
         reason,
         node("CoinsArea", [centered((0, -60), (760, 180))], [coins_block("lf", True)]),
         button("Retry", "RETRY", (-150, -230), [call("RetryLevel")], GREEN, (280, 96)),
         button("Menu", "MAIN MENU", (150, -230), [call("MainMenu")], GREY, (280, 96)),
-    ]))
+    ]), "lfAdFree"))
     loading = node("LoadingScreen", [rect((0, 0), (1, 1)), image([0.05, 0.07, 0.1, 1])], [
         label("Title", "<b>LOADING…</b>", 52, (0, 60), (700, 80), GOLD),
         node("Bar", [centered((0, -40), (640, 28)), image([0.2, 0.22, 0.26, 1], False)], [

@@ -13,6 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the mission)
+import offer_panels  # noqa: E402  (the rewarded-coins offer, promotion tiles and ad panels)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENES = os.path.join(ROOT, "content", "scenes")
@@ -232,8 +233,23 @@ def main_menu():
                    corner("MoreGamesBtn", (136, 24), [call("MoreFunBtn")], BLUE, "grid", (0, 0))]
     bottom_right = [corner("HelpBtn", (-136, 24), [show("help", True)], GREY, "help", (1, 0)),
                     corner("ExitBtn", (-24, 24), [call("ShowExitDialogue")], RED, "power", (1, 0))]
-    return [top, profile, coins, settings_btn, title, play] + bottom_left + bottom_right + \
+    return [top, profile, coins, settings_btn, title, play] + bottom_left + bottom_right + offers() + \
         [settings_panel(), help_panel(), exit_panel(), reset_panel(), profile_panel()]
+
+
+# Ad sequence ids of the menu's offers (content/ads.json says what each shows).
+COINS_OFFER_ID = 5
+NATIVE_AD_ID = 8
+
+
+def offers():
+    """Free coins for a video on the left, the studio's other games on the right."""
+    coins_offer = offer_panels.coins_offer(
+        "menuCoinsOffer", rect((0, 0.5), (0, 0.5), (24, -40), (300, 230), (0, 0.5)),
+        rect((1, 1), (1, 1), (-24, -104), (560, 40), (1, 1)), COINS_OFFER_ID, "menu", "CoinsUpdate")
+    promo = offer_panels.promo_tile("menuPromo", "ZarnStudio", "Banner",
+                                    rect((1, 0.5), (1, 0.5), (-24, -40), (400, 108), (1, 0.5)))
+    return coins_offer + [promo]
 
 
 GOLD_BTN = [0.93, 0.7, 0.2, 1]
@@ -319,11 +335,13 @@ def help_panel():
 
 
 def exit_panel():
-    return dim_panel("ExitDialogue", "exitDialogue", (640, 360), [
-        shadowed("Title", "<b>LEAVE LONGSHOT?</b>", 44, (0, 110), (600, 70)),
-        label("Body", "Your progress is saved.", 28, (0, 30), (560, 50), SOFT),
-        button("Stay", "STAY", (-140, -95), [show("exitDialogue", False)], GREEN, "button_small", font=32),
-        button("Yes", "EXIT", (140, -95), [call("Exit")], RED, "button_small", font=32),
+    # The native ad sits between the question and the answers, as long as the dialog is open.
+    return dim_panel("ExitDialogue", "exitDialogue", (640, 500), [
+        shadowed("Title", "<b>LEAVE LONGSHOT?</b>", 44, (0, 185), (600, 70)),
+        label("Body", "Your progress is saved.", 28, (0, 125), (560, 50), SOFT),
+        offer_panels.native_ad_panel("NativeAd", centered((0, 10), (560, 150)), NATIVE_AD_ID),
+        button("Stay", "STAY", (-140, -165), [show("exitDialogue", False)], GREEN, "button_small", font=32),
+        button("Yes", "EXIT", (140, -165), [call("Exit")], RED, "button_small", font=32),
     ], sprite="card")
 
 

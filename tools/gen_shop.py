@@ -18,6 +18,7 @@ from gen_menus import AVATARS, centered, image, node, rect, stretch  # noqa: E40
 from gen_menus import text as menu_text  # noqa: E402
 from gen_rifles import RIFLES  # noqa: E402  (the six rifles: names, models, skins; the mission's list)
 from pngio import png_bytes, read_png  # noqa: E402
+import offer_panels  # noqa: E402  (the rewarded-coins offer, promotion tiles and ad panels)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CATALOGUE = os.path.join(ROOT, "content", "shop", "catalogue.json")
@@ -594,6 +595,22 @@ def catalogue_entry(i, rifle, r, prices, bullet_skins, tracks):
     }
 
 
+# Ad sequence ids of the shop's offers (content/ads.json says what each shows).
+COINS_OFFER_ID = 6
+ICON_AD_ID = 9
+
+
+def offers():
+    """Free coins for a video under the rifle card, a publisher's games framed on the right and
+    an icon ad in the top bar beside the coins."""
+    coins_offer = offer_panels.coins_offer(
+        "shopCoinsOffer", at((0, 0), (24, 24), (400, 128)), at((1, 1), (-24, -84), (560, 40)),
+        COINS_OFFER_ID, "shop", "UpdateUI", wide=True)
+    promo = offer_panels.promo_tile("shopPromo", "IronFox", "Frame", at((1, 1), (-24, -130), (128, 128)))
+    icon_ad = offer_panels.icon_ad_panel("IconAd", at((1, 1), (-300, -9), (190, 60)), ICON_AD_ID)
+    return coins_offer + [promo, icon_ad]
+
+
 def build():
     with open(CATALOGUE) as fh:
         cat = json.load(fh)
@@ -614,7 +631,8 @@ def build():
              "BaseClipSize": r["baseClip"]}
             for r in rifles]
 
-    canvas_children = [top_bar(), rifle_card()] + browse_buttons() + upgrade_view(tracks, RIFLES[0]["skins"], skins) + [
+    canvas_children = [top_bar(), rifle_card()] + browse_buttons() + upgrade_view(tracks, RIFLES[0]["skins"], skins) + \
+        offers() + [
         dialog("NotEnoughCoins", "notEnoughCoins", "NOT ENOUGH COINS", "Win missions and land head shots to earn more.",
                COIN),
         dialog("UnlockPrevious", "unlockPrevious", "RIFLE LOCKED", "Buy the rifle before this one first.", LOCK, GOLD),

@@ -14,6 +14,7 @@
 #include "platform/Time.h"
 #include "services/AdSceneLabels.h"
 #include "services/AnalyticsEvents.h"
+#include "services/StoreAddress.h"
 #include "services/Zarn_AdsManager.h"
 
 LONGSHOT_COMPONENT(Zarn_MainMenu)
@@ -62,8 +63,6 @@ void Zarn_MainMenu::Reflect(Reflector<Zarn_MainMenu>& r) {
 }
 
 namespace {
-constexpr const char* kDefaultStore = "https://play.google.com";
-
 void SetShown(const Ref<GameObject>& panel, bool on) {
     if (panel) panel->SetActive(on);
 }
@@ -80,22 +79,7 @@ std::string Zarn_MainMenu::Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-std::string Zarn_MainMenu::StoreDetailsURL() {
-    std::string store;
-    auto text = Resources::LoadText("build.json");
-    auto doc = text ? JsonValue::Parse(*text) : std::nullopt;
-    if (!doc || doc->ReadString("store", store) != JsonRead::Ok || store.empty()) {
-        static bool warned = false;
-        if (!warned) {
-            warned = true;
-            Debug::LogWarning(std::string("content/build.json names no \"store\" address; the rate button opens ") +
-                              kDefaultStore);
-        }
-        store = kDefaultStore;
-    }
-    while (!store.empty() && store.back() == '/') store.pop_back();
-    return store + "/store/apps/details?id=" + Application::identifier();
-}
+std::string Zarn_MainMenu::StoreDetailsURL() { return StoreAddress::DetailsURL(Application::identifier()); }
 
 // ---- start-up ---------------------------------------------------------------------------
 

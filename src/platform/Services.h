@@ -75,6 +75,20 @@ private:
     std::vector<Entry> entries_;
 };
 
+/// The player's answer to the ad-consent question as the ad service receives it: no answer
+/// (the dialog was dismissed or never shown), yes, or no.
+enum class AdConsent { Unknown, Granted, Refused };
+
+/// "unknown", "granted" or "refused": the consent as the log and analytics lines write it.
+inline const char* AdConsentName(AdConsent consent) {
+    switch (consent) {
+        case AdConsent::Granted: return "granted";
+        case AdConsent::Refused: return "refused";
+        case AdConsent::Unknown: break;
+    }
+    return "unknown";
+}
+
 /// The ad-mediation service: interstitials, banners, rewarded videos, native and icon ads.
 /// The integer id of every call is the screen's ad sequence id.
 class AdMediator {
@@ -85,8 +99,9 @@ public:
     /// Installs the instance (null removes it); the caller keeps ownership.
     static void SetInstance(AdMediator* mediator);
 
-    /// Starts the service with the user's consent flag.
-    virtual void Initialize(bool userConsent) = 0;
+    /// Starts the service with the player's consent as it stands (only Granted allows
+    /// personalised ads).
+    virtual void Initialize(AdConsent userConsent) = 0;
     /// Shows a full-screen ad for id if one is ready.
     virtual void ShowInterstitial(int id) = 0;
     /// Plays a rewarded video for id; a fully watched video raises RewardedVideoCompleted.

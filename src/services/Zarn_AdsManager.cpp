@@ -18,8 +18,11 @@ std::string RequestLine(const char* prefix, int sequenceID, const std::string& s
 }
 }  // namespace
 
-void Zarn_AdsManager::InitializeAds() {
-    if (AdMediator* m = Mediator()) m->Initialize(true);
+void Zarn_AdsManager::InitializeAds(AdConsent consent) {
+    AdMediator* m = Mediator();
+    if (!m) return;
+    Debug::Log(std::string("Initialize Ads Called ----------> User Consent : ") + AdConsentName(consent));
+    m->Initialize(consent);
 }
 
 void Zarn_AdsManager::ShowInterstitial(int sequenceID, const std::string& SceneName) {

@@ -4,11 +4,14 @@
 #pragma once
 #include <string>
 
+#include "platform/Services.h"
+
 /// Static ad requests; holds no state.
 class Zarn_AdsManager {
 public:
-    /// Starts the ad mediator with the user-consent flag set.
-    static void InitializeAds();
+    /// Starts the ad mediator with the player's consent as it stands: unknown (no answer),
+    /// granted or refused, passed on unchanged and written to the log.
+    static void InitializeAds(AdConsent consent);
     /// A full-screen ad, unless the run is ad-free.
     static void ShowInterstitial(int sequenceID, const std::string& SceneName);
     /// A rewarded video; plays even when the run is ad-free.

@@ -204,7 +204,7 @@ TEST_F(LevelSelectionTest, RingTurnsAboutItsAxisKeepingTheOtherAngles) {
 
 class MoreGamesMediator : public AdMediator {
 public:
-    void Initialize(bool) override {}
+    void Initialize(AdConsent) override {}
     void ShowInterstitial(int) override {}
     void ShowRewardedVideo(int) override {}
     void LoadRewardedVideo(int) override {}

@@ -163,6 +163,7 @@ TEST_F(ScenarioOpsTest, AWrongTypedMemberFailsNamingIt) {
         {"expectAnimatorState", "includeNext", "yes"}, {"expectAnimatorState", "activeAndEnabled", "no"},
         {"expectSound", "clip", 1}, {"expectSound", "path", 1}, {"expectSound", "playing", "no"},
         {"expectAd", "kind", 1}, {"expectAd", "id", "3"}, {"expectAd", "showing", "yes"}, {"expectAd", "completedVideos", "1"},
+        {"expectAd", "consent", 1}, {"expectAd", "consent", json::array()},
         {"expectAnalytics", "type", 1}, {"expectAnalytics", "absent", "yes"}, {"expectAnalytics", "count", "1"},
         {"expectAnalytics", "collecting", "yes"},
         {"pushMessage", "from", 1}, {"pushMessage", "data", "hi"},
@@ -202,7 +203,7 @@ TEST_F(ScenarioOpsTest, NoMemberOfAnyTypeStopsTheRun) {
         "remove", "indent", "contains", "level", "absent", "count", "path", "active", "self", "exists", "near",
         "within", "distanceFrom", "farther", "xBelow", "xAbove", "yBelow", "yAbove", "zBelow", "zAbove", "key",
         "int", "string", "member", "allowBlocked", "pointer", "from", "dx", "dy", "interactable", "state",
-        "includeNext", "activeAndEnabled", "clip", "playing", "kind", "id", "showing", "completedVideos",
+        "includeNext", "activeAndEnabled", "clip", "playing", "kind", "id", "showing", "completedVideos", "consent",
         "collecting", "type", "parameter", "collected", "data", "size", "material"};
     const std::vector<json> values = {"x",  json::object(), json::array(), true, nullptr, 1e300, -7,
                                       json::array({1e300, -1e300}), json::array({"a", "b", "c"})};

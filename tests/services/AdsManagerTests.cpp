@@ -71,7 +71,7 @@ TEST_F(AdsManagerTest, AdFreeRunSkipsInterstitialsAndBannersSilently) {
 TEST_F(AdsManagerTest, WithoutAMediatorEveryRequestOnlyWarns) {
     Installed<AdMediator, AdMediator> none(nullptr);
     auto requests = Requests();
-    requests.push_back({"initialize", [] { Zarn_AdsManager::InitializeAds(); }, "", "", false});
+    requests.push_back({"initialize", [] { Zarn_AdsManager::InitializeAds(AdConsent::Granted); }, "", "", false});
     for (bool adFree : {false, true}) {
         GameManager::Instance().SessionAd = adFree;
         for (const Request& r : requests) {
@@ -85,10 +85,26 @@ TEST_F(AdsManagerTest, WithoutAMediatorEveryRequestOnlyWarns) {
     }
 }
 
-TEST_F(AdsManagerTest, InitializeGivesConsent) {
+// A refusal or no answer must never reach the service as consent: each value goes on as it is.
+TEST_F(AdsManagerTest, InitializePassesTheConsentAsItIs) {
     Installed<RecordingMediator, AdMediator> install(&mediator);
-    Zarn_AdsManager::InitializeAds();
-    EXPECT_EQ(mediator.calls, std::vector<std::string>{"initialize true"});
+    const struct {
+        AdConsent consent;
+        const char* forwarded;
+        const char* line;
+    } cases[] = {
+        {AdConsent::Granted, "initialize granted", "Initialize Ads Called ----------> User Consent : granted"},
+        {AdConsent::Refused, "initialize refused", "Initialize Ads Called ----------> User Consent : refused"},
+        {AdConsent::Unknown, "initialize unknown", "Initialize Ads Called ----------> User Consent : unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.forwarded);
+        mediator.calls.clear();
+        LogRecorder log;
+        Zarn_AdsManager::InitializeAds(c.consent);
+        EXPECT_EQ(mediator.calls, std::vector<std::string>{c.forwarded});
+        EXPECT_EQ(log.lines(), (std::vector<std::pair<LogLevel, std::string>>{{LogLevel::Info, c.line}}));
+    }
 }
 
 }  // namespace

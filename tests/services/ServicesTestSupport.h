@@ -18,7 +18,7 @@
 class RecordingMediator : public AdMediator {
 public:
     std::vector<std::string> calls;
-    void Initialize(bool consent) override { calls.push_back(std::string("initialize ") + (consent ? "true" : "false")); }
+    void Initialize(AdConsent consent) override { calls.push_back(std::string("initialize ") + AdConsentName(consent)); }
     void ShowInterstitial(int id) override { calls.push_back("interstitial " + std::to_string(id)); }
     void ShowRewardedVideo(int id) override { calls.push_back("rewarded " + std::to_string(id)); }
     void LoadRewardedVideo(int id) override { calls.push_back("load " + std::to_string(id)); }

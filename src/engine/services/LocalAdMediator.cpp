@@ -239,9 +239,11 @@ LocalAdMediator::LocalAdMediator(AdConfig config, std::function<double()> now)
     if (config_.cards.empty()) config_.cards = AdConfig::Fallback().cards;
 }
 
-void LocalAdMediator::Initialize(bool userConsent) {
+void LocalAdMediator::Initialize(AdConsent userConsent) {
     initialized_ = true;
     userConsent_ = userConsent;
+    Debug::Log(std::string("Ad mediator: initialized with user consent ") + AdConsentName(userConsent));
+    if (onInitialized_) onInitialized_(userConsent);
 }
 
 // Fill is deterministic rather than random: with a share of 0.5 every other request is

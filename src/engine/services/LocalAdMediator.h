@@ -80,7 +80,7 @@ public:
     /// A mediator with these settings; now() supplies real time in seconds.
     LocalAdMediator(AdConfig config, std::function<double()> now);
 
-    void Initialize(bool userConsent) override;
+    void Initialize(AdConsent userConsent) override;
     void ShowInterstitial(int id) override;
     void ShowRewardedVideo(int id) override;
     void LoadRewardedVideo(int id) override;
@@ -105,8 +105,11 @@ public:
 
     /// True once Initialize ran.
     bool initialized() const { return initialized_; }
-    /// The consent flag passed to Initialize.
-    bool userConsent() const { return userConsent_; }
+    /// The consent passed to the last Initialize (Unknown before the first).
+    AdConsent userConsent() const { return userConsent_; }
+    /// Called with the consent each time Initialize runs, so the run can keep a record of
+    /// what the service was told (the house services write it to analytics.jsonl).
+    void OnInitialized(std::function<void(AdConsent)> observer) { onInitialized_ = std::move(observer); }
     /// The full-screen ad on display, if any.
     const std::optional<ShownFullScreenAd>& fullScreen() const { return fullScreen_; }
     /// The banner on display, if any (its id and card).
@@ -129,7 +132,8 @@ private:
     AdConfig config_;
     std::function<double()> now_;
     bool initialized_ = false;
-    bool userConsent_ = false;
+    AdConsent userConsent_ = AdConsent::Unknown;
+    std::function<void(AdConsent)> onInitialized_;
     std::map<AdKind, uint64_t> requests_;      // per kind, for the deterministic fill
     std::map<int, double> rewardedReadyAt_;    // loaded rewarded videos: id -> real time ready
     std::optional<ShownFullScreenAd> fullScreen_;

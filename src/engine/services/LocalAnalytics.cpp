@@ -57,6 +57,14 @@ void LocalAnalytics::LogEvent(std::string_view name, std::string_view parameter,
     Append(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+void LocalAnalytics::LogAdConsent(AdConsent consent) {
+    nlohmann::ordered_json j;
+    j["type"] = "ad_consent";
+    j["value"] = AdConsentName(consent);
+    j["time"] = now_ ? now_() : 0.0;
+    Append(j.dump());
+}
+
 void LocalAnalytics::Append(const std::string& line) {
     std::lock_guard<std::mutex> lock(fileMutex_);
     std::error_code ec;

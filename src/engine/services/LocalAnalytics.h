@@ -23,6 +23,11 @@ public:
     void SetUserProperty(std::string_view name, std::string_view value) override;
     void LogEvent(std::string_view name, std::string_view parameter, std::string_view value) override;
 
+    /// Records the consent the ad service was started with: a line of type "ad_consent" whose
+    /// value is "unknown", "granted" or "refused" (not an analytics event: it is kept whether
+    /// or not collection is on).
+    void LogAdConsent(AdConsent consent);
+
     /// True once collection has been enabled.
     bool collectionEnabled() const { return collectionEnabled_.load(); }
     /// Blocks until every dependency check started so far has completed (tests, shutdown).

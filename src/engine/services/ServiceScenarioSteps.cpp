@@ -24,8 +24,15 @@ std::optional<std::string> ExpectAd(const json& s) {
     const bool wantShowing = a.flag("showing", true);
     const bool anyId = !a.has("id");
     const int id = a.integer("id", 0);
+    const std::string consent = a.text("consent");
     if (a.fault()) return "expectAd: " + *a.fault();
     if (!ads) return "the run has no ad mediator (--no-ads)";
+    if (a.has("consent")) {
+        // "none": the service has not been started in this run.
+        const std::string seen = ads->initialized() ? AdConsentName(ads->userConsent()) : "none";
+        if (seen != consent) return "the ad service holds user consent " + seen + ", not " + consent;
+        if (!a.has("kind")) return std::nullopt;
+    }
     if (a.has("completedVideos")) {
         if (ads->completedVideos() != wantVideos)
             return std::to_string(ads->completedVideos()) + " rewarded video(s) completed";

@@ -49,6 +49,9 @@ void ServicesSystem::Startup(const EngineConfig& config) {
     }
     analytics_ = std::make_unique<LocalAnalytics>((std::filesystem::path(dataDir) / "analytics.jsonl").string(), RealNow);
     AnalyticsService::SetInstance(analytics_.get());
+    // What the ad service was told about consent goes beside the analytics, where support
+    // and the tests read the run's record.
+    if (ads_) ads_->OnInitialized([analytics = analytics_.get()](AdConsent consent) { analytics->LogAdConsent(consent); });
     push_ = std::make_unique<LocalPushService>((std::filesystem::path(dataDir) / "push").string(), RealNow);
     PushMessaging::SetInstance(push_.get());
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/InputEvents.h"
 #include "engine/core/EngineContext.h"
@@ -75,6 +76,21 @@ TEST_F(ServicesSystemTest, StartUpInstallsTheHouseServices) {
     EXPECT_EQ(AdMediator::Instance(), nullptr);
     EXPECT_EQ(AnalyticsService::Instance(), nullptr);
     EXPECT_EQ(PushMessaging::Instance(), nullptr);
+}
+
+// What the ad service was told about consent is kept beside the analytics, one line per start.
+TEST_F(ServicesSystemTest, TheConsentTheAdServiceReceivedIsWrittenDown) {
+    Start(false);
+    for (AdConsent c : {AdConsent::Refused, AdConsent::Unknown, AdConsent::Granted})
+        AdMediator::Instance()->Initialize(c);
+    EXPECT_EQ(ServicesSystem::Get().ads()->userConsent(), AdConsent::Granted);
+    std::ifstream in(dir_ / "analytics.jsonl");
+    std::vector<std::string> values;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.value("type", "") == "ad_consent") values.push_back(j.value("value", ""));
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"refused", "unknown", "granted"}));
 }
 
 TEST_F(ServicesSystemTest, RunWithoutAdsHasNoMediatorButAnalytics) {
