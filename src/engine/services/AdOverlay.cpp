@@ -1,5 +1,6 @@
 #include "engine/services/AdOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/services/LocalAdMediator.h"
@@ -167,6 +168,27 @@ void AdOverlay::PlaceAds(LocalAdMediator& ads) {
         v.object->SetActive(ad.target->activeInHierarchy());
         Fill(v, ad.card);
         if (v.body) v.body->gameObject()->SetActive(ad.kind == AdKind::Native);
+        if (ad.kind == AdKind::Icon) FitIconTitle(v, Vector2(screen.width / scale, screen.height / scale));
+    }
+}
+
+void AdOverlay::FitIconTitle(CardView& v, Vector2 size) {
+    Text* title = v.title.get();
+    if (!title || (size == v.fittedSize && title->text == v.fittedTitle)) return;
+    v.fittedSize = size;
+    v.fittedTitle = title->text;
+    constexpr float kBadgeRoom = 16, kLargest = 26, kSmallest = 10;
+    if (auto* r = title->gameObject()->GetComponent<RectTransform>()) {
+        r->anchorMin = Vector2(0, 0);
+        r->anchorMax = Vector2(1, 1);
+        r->pivot = Vector2(0.5f, 0.5f);
+        r->anchoredPosition = Vector2(0, -kBadgeRoom / 2);
+        r->sizeDelta = Vector2(-12, -kBadgeRoom - 4);
+    }
+    const float room = std::max(size.y - kBadgeRoom - 4, 1.0f);
+    for (float f = kLargest; f >= kSmallest; f -= 1) {
+        title->fontSize = (int)f;
+        if (title->preferredHeight() <= room) break;
     }
 }
 

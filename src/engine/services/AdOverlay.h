@@ -31,7 +31,12 @@ private:
         Ref<Image> background;
         Ref<Text> title;
         Ref<Text> body;
+        /// What the title's size was last fitted to (icon ads fit their title to the panel).
+        Vector2 fittedSize;
+        std::string fittedTitle;
     };
+    /// An icon ad has room for its title only: it fills the panel, at the largest size that fits.
+    static void FitIconTitle(CardView& view, Vector2 size);
     void Build(const AdTexts& texts);
     void ShowFullScreen(LocalAdMediator& ads);
     void ShowBanner(LocalAdMediator& ads);
