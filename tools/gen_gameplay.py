@@ -10,6 +10,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_nodes import centered, image, node, rect, text  # noqa: E402,F401  (the UI pieces every screen uses)
 from gen_rifles import RIFLES, VANTAGE  # noqa: E402  (the rigs this scene places, one per rifle index)
 from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the main menu)
 from gen_levels import load_levels  # noqa: E402  (the level files, read and checked)
@@ -45,39 +46,6 @@ BREATH_BLUE = [0.14, 0.3, 0.5, 0.78]
 # interactable then), the one that would change it a quiet slate.
 PAIR_TINTS = {"normalColor": [0.36, 0.41, 0.49, 1], "highlightedColor": [0.44, 0.5, 0.6, 1],
               "pressedColor": [0.28, 0.32, 0.38, 1], "disabledColor": [0.95, 0.76, 0.31, 1], "colorMultiplier": 1}
-
-
-def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
-    return {"type": "RectTransform", "fields": {"anchorMin": list(amin), "anchorMax": list(amax),
-                                                "pivot": list(pivot), "anchoredPosition": list(pos),
-                                                "sizeDelta": list(size)}}
-
-
-def centered(pos, size):
-    return rect((0.5, 0.5), (0.5, 0.5), pos, size)
-
-
-def image(color, raycast=True, **extra):
-    f = {"color": color, "raycastTarget": raycast}
-    f.update(extra)
-    return {"type": "Image", "fields": f}
-
-
-def text(value, size, color=WHITE, align="MiddleCenter"):
-    return {"type": "Text", "fields": {"text": value, "fontSize": size, "alignment": align, "color": color,
-                                       "raycastTarget": False}}
-
-
-def node(name, components, children=None, id=None, active=True):
-    n = {"name": name}
-    if id:
-        n["id"] = id
-    if not active:
-        n["active"] = False
-    n["components"] = components
-    if children:
-        n["children"] = children
-    return n
 
 
 def label(name, value, size, pos, box, color=WHITE, align="MiddleCenter", id=None):
@@ -121,7 +89,7 @@ def coins_block(prefix, failed):
 
 
 def hud():
-    timer = node("Timer", [rect((0.5, 1), (0.5, 1), (0, -20), (220, 76), (0.5, 1)), image(BAND, False)],
+    timer = node("Timer", [rect((0.5, 1), (0.5, 1), (0, -20), (220, 76), (0.5, 1)), image(BAND, raycast=False)],
                  [node("Timer_txt", [rect((0, 0), (1, 1)), text("<b>00:00</b>", 46)], id="timerText")],
                  id="timer", active=False)
     reason = label("ReasonText", "", 30, (0, 130), (900, 50), GOLD, id="reasonText")
@@ -144,11 +112,11 @@ def scope_pictures():
     """What the rifle switches between: the whole scoped view (the reticle exactly on the screen
     centre over a round lens, drawn at the screen's height and wider than any screen) and the
     small crosshair of the open view. Neither takes a touch: a drag across them turns the view."""
-    picture = image([1, 1, 1, 1], False, sprite="builtin:scope_reticle")
+    picture = image([1, 1, 1, 1], raycast=False, sprite="builtin:scope_reticle")
     picture["enabled"] = False  # the rifle shows it while scoped
     reticle = node("ScopeReticle", [centered((0, 0), (2400, 720)), picture], id="scopeReticle")
     small = node("SmallCrosshair", [centered((0, 0), (48, 48)),
-                                    image([1, 1, 1, 0.9], False, sprite="builtin:crosshair")], id="smallCrosshair")
+                                    image([1, 1, 1, 0.9], raycast=False, sprite="builtin:crosshair")], id="smallCrosshair")
     return [reticle, small]
 
 
@@ -165,7 +133,7 @@ def round_button(name, id, pos, size, colour, caption, font, calls=None, icon=No
     if calls is not None:
         comps.append({"type": "Button", "fields": {"onClick": calls}})
     comps += extra or []
-    kids = [node("Rim", [rect((0, 0), (1, 1)), image([1, 1, 1, 0.35], False, sprite="builtin:ring")])]
+    kids = [node("Rim", [rect((0, 0), (1, 1)), image([1, 1, 1, 0.35], raycast=False, sprite="builtin:ring")])]
     if icon:
         kids += icon
     kids.append(node("Label", [rect((0, 0), (1, 1), (0, -size * 0.2 if icon else 0), (0, 0)), text(caption, font)]))
@@ -175,9 +143,9 @@ def round_button(name, id, pos, size, colour, caption, font, calls=None, icon=No
 def cross_icon(size, lift):
     """A small scope cross drawn with two bars and a ring, above a button's label."""
     y = lift
-    return [node("Ring", [centered((0, y), (size, size)), image([1, 1, 1, 0.95], False, sprite="builtin:ring")]),
-            node("BarH", [centered((0, y), (size * 1.3, 3)), image([1, 1, 1, 0.95], False)]),
-            node("BarV", [centered((0, y), (3, size * 1.3)), image([1, 1, 1, 0.95], False)])]
+    return [node("Ring", [centered((0, y), (size, size)), image([1, 1, 1, 0.95], raycast=False, sprite="builtin:ring")]),
+            node("BarH", [centered((0, y), (size * 1.3, 3)), image([1, 1, 1, 0.95], raycast=False)]),
+            node("BarV", [centered((0, y), (3, size * 1.3)), image([1, 1, 1, 0.95], raycast=False)])]
 
 
 def glyph_icon(glyph, font, lift):
@@ -187,9 +155,9 @@ def glyph_icon(glyph, font, lift):
 def zoom_slider():
     """The scoped field of view in degrees: up (smaller) zooms in. Shown by the rifle while scoped."""
     handle = node("Handle", [rect((0, 0), (1, 0), (0, 0), (-12, 84)), image(GOLD_RGBA, sprite="builtin:circle")],
-                  [node("Grip", [centered((0, 0), (40, 4)), image([0.1, 0.1, 0.12, 0.9], False)])], id="zoomHandle")
+                  [node("Grip", [centered((0, 0), (40, 4)), image([0.1, 0.1, 0.12, 0.9], raycast=False)])], id="zoomHandle")
     area = node("Handle Slide Area", [rect((0, 0), (1, 1), (0, 0), (0, -88))], [handle])
-    ticks = [node("Tick_%d" % i, [rect((0.5, 0), (0.5, 0), (0, 60 + i * 40), (30, 3)), image([1, 1, 1, 0.35], False)])
+    ticks = [node("Tick_%d" % i, [rect((0.5, 0), (0.5, 0), (0, 60 + i * 40), (30, 3)), image([1, 1, 1, 0.35], raycast=False)])
              for i in range(5)]
     return node("ZoomSlider", [
         rect((1, 0), (1, 0), (-64, 405), (96, 280)),
@@ -197,7 +165,7 @@ def zoom_slider():
         {"type": "Slider", "fields": {"minValue": 10, "maxValue": ZOOM_WIDEST, "value": ZOOM_START,
                                       "direction": "TopToBottom", "handleRect": "#zoomHandle/RectTransform",
                                       "onValueChanged": rig_calls("OnSliderChangeForZoom")}}],
-        [node("Track", [rect((0.5, 0), (0.5, 1), (0, 0), (4, -60)), image([1, 1, 1, 0.4], False)])] + ticks +
+        [node("Track", [rect((0.5, 0), (0.5, 1), (0, 0), (4, -60)), image([1, 1, 1, 0.4], raycast=False)])] + ticks +
         [area,
          node("ZoomIn", [rect((0.5, 1), (0.5, 1), (0, 20), (96, 40)), text("<b>+</b>", 40)]),
          node("ZoomOut", [rect((0.5, 0), (0.5, 0), (0, -20), (96, 40)), text("<b>\u2212</b>", 40)])],
@@ -208,7 +176,7 @@ def orders_band():
     """The orders sit in the left margin above the hold-breath button: clear of the round scope
     view, where the target is, and of the controls. They belong to the controls' group, so the
     bullet camera's flight shows the town alone."""
-    return node("Instruction", [rect((0, 0), (0, 0), (24, 272), (246, 250), (0, 0)), image(BAND, False)],
+    return node("Instruction", [rect((0, 0), (0, 0), (24, 272), (246, 250), (0, 0)), image(BAND, raycast=False)],
                 [node("InstructionText", [rect((0, 0), (1, 1), (0, 0), (-28, -20)), text("", 26)],
                       id="instructionText")], id="instructionBox")
 
@@ -249,7 +217,7 @@ def controls():
                               {"type": "PointerUpHandler", "fields": {"onPointerUp": rig_calls("OnHoldBreathRelease")}},
                               breath_look()],
                           active=False)
-    ammo = node("Ammo", [rect((1, 0), (1, 0), (-350, 185), (170, 60)), image(BAND, False)],
+    ammo = node("Ammo", [rect((1, 0), (1, 0), (-350, 185), (170, 60)), image(BAND, raycast=False)],
                 [node("Count", [rect((0, 0), (1, 1), (6, 0), (-12, 0)), text("", 32, WHITE, "MiddleCenter")],
                       id="ammo")], id="ammoPanel")
     settings = node("SettingsButton", [rect((0, 1), (0, 1), (24, -24), (104, 104), (0, 1)), image(GREY),
@@ -303,7 +271,7 @@ def options_rows(x, top, step):
 
 
 def settings_panel():
-    fill = node("Fill", [rect((0, 0), (1, 1)), image(GOLD_RGBA, False)], id="sensitivityFill")
+    fill = node("Fill", [rect((0, 0), (1, 1)), image(GOLD_RGBA, raycast=False)], id="sensitivityFill")
     handle = node("Handle", [rect((0, 0), (0, 1), (0, 0), (64, 20)), image([1, 1, 1, 1], sprite="builtin:circle")],
                   id="sensitivityHandle")
     left = -300
@@ -390,7 +358,7 @@ def panels():
         button("Menu", "MAIN MENU", (150, -220), [call("MainMenu")], GREEN, (280, 96)),
     ]))
     reason = node("Reason", [centered((0, 140), (660, 110))], [
-        node("GameOverLogo", [centered((-270, 0), (96, 96)), image([0.93, 0.38, 0.33, 1], False, preserveAspect=True)], id="gameOverLogo"),
+        node("GameOverLogo", [centered((-270, 0), (96, 96)), image([0.93, 0.38, 0.33, 1], raycast=False, preserveAspect=True)], id="gameOverLogo"),
         node("GameOverText", [centered((50, 0), (520, 100)), text("", 34, SOFT, "MiddleLeft")], id="gameOverText"),
     ], id="reasonObject", active=False)
     out.append(with_ad_free_offer(dim_panel("LevelFailed", "levelFailed", (760, 600), [
@@ -402,8 +370,8 @@ def panels():
     ]), "lfAdFree"))
     loading = node("LoadingScreen", [rect((0, 0), (1, 1)), image([0.05, 0.07, 0.1, 1])], [
         label("Title", "<b>LOADING…</b>", 52, (0, 60), (700, 80), GOLD),
-        node("Bar", [centered((0, -40), (640, 28)), image([0.2, 0.22, 0.26, 1], False)], [
-            node("Fill", [rect((0, 0), (1, 1)), image([0.95, 0.76, 0.31, 1], False, type="Filled",
+        node("Bar", [centered((0, -40), (640, 28)), image([0.2, 0.22, 0.26, 1], raycast=False)], [
+            node("Fill", [rect((0, 0), (1, 1)), image([0.95, 0.76, 0.31, 1], raycast=False, type="Filled",
                                                      fillMethod="Horizontal", fillAmount=0)], id="loadingFill")]),
     ], id="loadingScreen", active=False)
     loading["components"].append({"type": "LoadingBar", "fields": {"fill": "#loadingFill/Image"}})

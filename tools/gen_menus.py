@@ -12,6 +12,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_nodes import centered, image, node, rect, stretch, text  # noqa: E402,F401  (the UI pieces every screen uses)
 from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the mission)
 import offer_panels  # noqa: E402  (the rewarded-coins offer, promotion tiles and ad panels)
 
@@ -48,46 +49,6 @@ GREY = [0.34, 0.38, 0.45, 1]
 # On/off pairs: the button of the current setting cannot be pressed and is shown lit.
 TOGGLE = {"normalColor": [0.45, 0.48, 0.53, 1], "highlightedColor": [0.55, 0.58, 0.63, 1],
           "pressedColor": [0.4, 0.4, 0.4, 1], "disabledColor": [1, 1, 1, 1]}
-
-
-def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
-    return {"type": "RectTransform", "fields": {"anchorMin": list(amin), "anchorMax": list(amax),
-                                                "pivot": list(pivot), "anchoredPosition": list(pos),
-                                                "sizeDelta": list(size)}}
-
-
-def centered(pos, size):
-    return rect((0.5, 0.5), (0.5, 0.5), pos, size)
-
-
-def stretch(inset=0):
-    return rect((0, 0), (1, 1), (0, 0), (-2 * inset, -2 * inset))
-
-
-def image(color, sprite=None, raycast=True, **extra):
-    f = {"color": color, "raycastTarget": raycast}
-    if sprite:
-        f["sprite"] = sprite
-    f.update(extra)
-    return {"type": "Image", "fields": f}
-
-
-def text(value, size, color=WHITE, align="MiddleCenter", **extra):
-    f = {"text": value, "fontSize": size, "alignment": align, "color": color, "raycastTarget": False}
-    f.update(extra)
-    return {"type": "Text", "fields": f}
-
-
-def node(name, components, children=None, id=None, active=True):
-    n = {"name": name}
-    if id:
-        n["id"] = id
-    if not active:
-        n["active"] = False
-    n["components"] = components
-    if children:
-        n["children"] = children
-    return n
 
 
 def ui(name):

@@ -6,6 +6,8 @@ scene node (a dict) whose ids start with the prefix given, so one scene can hold
 Pictures: the offer cards use the menu shapes of content/menus/ (tools/gen_menu_art.py), the
 promotion tiles those of content/CrossPromotion/ui (tools/gen_promo.py).
 """
+import ui_nodes
+from ui_nodes import at, centered, node, rect, stretch, text  # noqa: F401  (the UI pieces every screen uses)
 
 WHITE = "#ffffff"
 GOLD = "#f2c14e"
@@ -20,49 +22,9 @@ WATCH_TINTS = {"normalColor": [1, 1, 1, 1], "highlightedColor": [0.95, 0.95, 0.9
                "pressedColor": [0.8, 0.8, 0.8, 1], "disabledColor": [0.55, 0.55, 0.55, 0.8]}
 
 
-def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
-    return {"type": "RectTransform", "fields": {"anchorMin": list(amin), "anchorMax": list(amax),
-                                                "pivot": list(pivot), "anchoredPosition": list(pos),
-                                                "sizeDelta": list(size)}}
-
-
-def at(anchor, pos, size):
-    """Placed from a corner or edge of the parent: anchor and pivot at the same point."""
-    return rect(anchor, anchor, pos, size, anchor)
-
-
-def centered(pos, size):
-    return rect((0.5, 0.5), (0.5, 0.5), pos, size)
-
-
-def stretch(inset=0):
-    return rect((0, 0), (1, 1), (0, 0), (-2 * inset, -2 * inset))
-
-
 def image(color, sprite=None, raycast=False, **extra):
-    f = {"color": color, "raycastTarget": raycast}
-    if sprite:
-        f["sprite"] = sprite
-    f.update(extra)
-    return {"type": "Image", "fields": f}
-
-
-def text(value, size, color=WHITE, align="MiddleCenter", **extra):
-    f = {"text": value, "fontSize": size, "alignment": align, "color": color, "raycastTarget": False}
-    f.update(extra)
-    return {"type": "Text", "fields": f}
-
-
-def node(name, components, children=None, id=None, active=True):
-    n = {"name": name}
-    if id:
-        n["id"] = id
-    if not active:
-        n["active"] = False
-    n["components"] = components
-    if children:
-        n["children"] = children
-    return n
+    """An image; on these panels pictures let presses through unless they say otherwise."""
+    return ui_nodes.image(color, sprite, raycast, **extra)
 
 
 def menu_ui(name):
