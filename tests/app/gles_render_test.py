@@ -23,7 +23,7 @@ WIDTH, HEIGHT, AT = 480, 270, 1.5
 MEAN_LIMIT = 1.5
 PIXEL_TOLERANCE = 24
 OFF_SHARE_LIMIT = 0.005
-GL_LINE = re.compile(r"GL (.+?) on (.+)")
+GL_LINE = re.compile(r"^GL (.+?) on (.+)$")
 
 
 def draw(exe, out_dir, name):
@@ -39,7 +39,7 @@ def draw(exe, out_dir, name):
     said = "$ %s\nexit %d\n%s%s" % (" ".join(cmd), p.returncode, p.stdout, p.stderr)
     if p.returncode != 0 or not os.path.exists(shot):
         sys.exit("%s did not draw the town\n%s" % (name, said))
-    versions = [m.group(1) for m in map(GL_LINE.search, (p.stdout + p.stderr).splitlines()) if m]
+    versions = [m.group(1) for m in map(GL_LINE.match, (p.stdout + p.stderr).splitlines()) if m]
     if len(versions) != 1:
         sys.exit("%s: expected one GL version line\n%s" % (name, said))
     return shot, versions[0]
