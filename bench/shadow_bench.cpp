@@ -124,8 +124,11 @@ int main(int argc, char** argv) {
     if (!g_frameMs.empty()) {
         std::vector<double> sorted = g_frameMs;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("  median %.1f ms, 10th %.1f ms, 90th %.1f ms, max %.1f ms over %zu frames\n", Median(g_frameMs),
-                    sorted[sorted.size() / 10], sorted[sorted.size() * 9 / 10], sorted.back(), sorted.size());
+        double sum = 0;
+        for (double v : g_frameMs) sum += v;
+        std::printf("  mean %.1f ms, median %.1f ms, 10th %.1f ms, 90th %.1f ms, max %.1f ms over %zu frames\n",
+                    sum / (double)sorted.size(), Median(g_frameMs), sorted[sorted.size() / 10],
+                    sorted[sorted.size() * 9 / 10], sorted.back(), sorted.size());
     }
     std::printf("sandbox overview: shadow pass %.2f ms, colour pass %.2f ms (%d casters, %d instances drawn)\n",
                 g_shadowMs, g_colourMs, g_casters, g_instances);

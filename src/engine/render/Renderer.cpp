@@ -380,6 +380,8 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
             return false;
         }
         shadowSize_ = size;
+        // The pass below may find nothing to draw; the colour pass must not land in the map.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     // Shadow the slice of the view the player can read: a zoomed scope sees farther, so its

@@ -188,19 +188,24 @@ TEST_F(ShadowPassTest, NoMapWhenNoLightCastsOrNothingCanShadeTheView) {
         bool casters;
         int maps;
     };
+    // Skipping first: the map is made on the first frame that wants one, and a frame that then
+    // finds nothing to draw into it must still draw the scene on the screen.
     const Case cases[] = {
+        {"no object casts", R"("shadowStrength": 0.8)", false, 0},
         {"a casting sun", R"("shadowStrength": 0.8)", true, 1},
         {"a sun that gives no light", R"("intensity": 0, "shadowStrength": 0.8)", true, 0},
         {"shadows of no strength", R"("shadowStrength": 0)", true, 0},
         {"a sun without shadows", R"("shadows": false)", true, 0},
-        {"no object casts", R"("shadowStrength": 0.8)", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load(Scene(c.sun, c.casters));
-        Draw(2);
+        Draw(1);
         EXPECT_EQ(LastRenderStats().shadowMaps, c.maps);
         if (c.maps == 0) EXPECT_EQ(LastRenderStats().shadowCasters, 0);
+        Vector2 box = Px({4, 0.5f, 4});
+        Color boxColour = Grab().Mean((int)box.x - 2, (int)box.y - 2, (int)box.x + 3, (int)box.y + 3);
+        EXPECT_GT(boxColour.r, 0.3f) << "the red box is on the screen";
         TearDown();
         SetUp();
     }
