@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1 libgles2
   libbullet-dev librecast-dev
   nlohmann-json3-dev libssl-dev libpugixml-dev libstb-dev libcli11-dev
   python3

@@ -11,6 +11,7 @@
 #include "engine/render/GL.h"
 #include "engine/render/RenderInternals.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/ShadowReach.h"
 #include "engine/render/UIRenderer.h"
 #include "platform/Debug.h"
 
@@ -216,6 +217,8 @@ Renderer::SunState Renderer::CurrentSun() const {
         s.shadows = settings_.shadows;
         s.strength = 0.75f;
     }
+    // A sun that gives no light, or shadows of no strength, leaves nothing to see in a map.
+    if (s.strength <= 0 || (s.color.x <= 0 && s.color.y <= 0 && s.color.z <= 0)) s.shadows = false;
     return s;
 }
 
@@ -377,6 +380,8 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
             return false;
         }
         shadowSize_ = size;
+        // The pass below may find nothing to draw; the colour pass must not land in the map.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
     // Shadow the slice of the view the player can read: a zoomed scope sees farther, so its
@@ -389,13 +394,15 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
     Quaternion lightRot = Quaternion::LookRotation(sun.direction, std::fabs(sun.direction.y) > 0.99f ? Vector3::forward() : Vector3::up());
     Quaternion toLight = Quaternion::Inverse(lightRot);
     Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-    for (float d : {n, range})
-        for (float vx : {0.0f, 1.0f})
-            for (float vy : {0.0f, 1.0f}) {
-                Vector3 p = toLight * cam.ViewportToWorldPoint({vx, vy, d});
-                lo = Vector3::Min(lo, p);
-                hi = Vector3::Max(hi, p);
-            }
+    Vector3 corners[8];
+    const Vector2 kViewportCorners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 8; ++i) {
+        const Vector2 v = kViewportCorners[i % 4];
+        corners[i] = cam.ViewportToWorldPoint({v.x, v.y, i < 4 ? n : range});
+        Vector3 p = toLight * corners[i];
+        lo = Vector3::Min(lo, p);
+        hi = Vector3::Max(hi, p);
+    }
     // Snap the box to whole texels (and its size to steps) so that shadows do not crawl as the view turns.
     float extent = std::max(hi.x - lo.x, hi.y - lo.y);
     float step = std::max(extent / 16.0f, 1.0f);
@@ -405,14 +412,16 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
     Vector3 mid = (lo + hi) * 0.5f;
     float x0 = std::floor((mid.x - extent * 0.5f) / texel) * texel;
     float y0 = std::floor((mid.y - extent * 0.5f) / texel) * texel;
-    // Casters up to 150 units toward the sun still throw shadows into the slice.
+    // Casters up to this far toward the sun still throw shadows into the slice.
+    constexpr float kCasterReach = 150.0f;
     Matrix4x4 lightView = Matrix4x4::View(Vector3::zero(), lightRot);
-    Matrix4x4 lightProj = Matrix4x4::Ortho(x0, x0 + extent, y0, y0 + extent, lo.z - 150.0f, hi.z + 1.0f);
+    Matrix4x4 lightProj = Matrix4x4::Ortho(x0, x0 + extent, y0, y0 + extent, lo.z - kCasterReach, hi.z + 1.0f);
     Matrix4x4 lightViewProj = lightProj * lightView;
     shadowMatrix = lightViewProj;
 
-    Plane planes[6];
-    FrustumPlanes(lightViewProj, planes);
+    // Only what can shade the slice: the slice swept toward the sun, far tighter than the
+    // light's box, which also holds everything beside and below the view.
+    const ShadowReach reach = ShadowReach::Of(corners, sun.direction, kCasterReach);
     uint32_t mask = (uint32_t)cam.cullingMask;
     casters_.clear();
     // A caster narrower than a couple of texels throws no shadow anyone could see.
@@ -421,11 +430,14 @@ bool Renderer::RenderShadowMap(Camera& cam, const SunState& sun, Matrix4x4& shad
         const FrameItem& it = items_[i];
         if (!it.castShadows || !((mask >> it.layer) & 1u)) continue;
         if (std::max(it.extents.x, std::max(it.extents.y, it.extents.z)) < minCaster) continue;
-        if (!BoxVisible(planes, it.center, it.extents)) continue;
+        if (!reach.MayHold(it.center, it.extents)) continue;
         casters_.push_back({it.material, it.materialId, it.mesh, i, 0});
     }
+    // Nothing in range: no pass at all, and the colour pass reads no map.
+    if (casters_.empty()) return false;
     std::sort(casters_.begin(), casters_.end(), [](const DrawRef& a, const DrawRef& b) { return a.mesh < b.mesh; });
     stats_.shadowCasters += (int)casters_.size();
+    stats_.shadowMaps++;
     UploadInstances(casters_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -473,8 +485,31 @@ void Renderer::RenderCamera(Camera& cam, int width, int height, const SunState& 
     const bool clearsColour = cam.clearFlags == CameraClearFlags::Skybox || cam.clearFlags == CameraClearFlags::SolidColor;
     Matrix4x4 shadowMatrix;
     float shadowRange = 1, texelWorld = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point passStart;
+    if (passTiming_) {
+        glFinish();
+        passStart = Clock::now();
+    }
     bool shadowOn = clearsColour && sun.shadows && settings_.shadows &&
                     RenderShadowMap(cam, sun, shadowMatrix, shadowRange, texelWorld);
+    if (passTiming_) {
+        glFinish();
+        Clock::time_point now = Clock::now();
+        stats_.shadowPassMs += std::chrono::duration<double, std::milli>(now - passStart).count();
+        passStart = now;
+    }
+    // Every way out of the colour pass below books its time.
+    struct PassClock {
+        Renderer* self;
+        bool on;
+        Clock::time_point start;
+        ~PassClock() {
+            if (!on) return;
+            glFinish();
+            self->stats_.colourPassMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+    } colourClock{this, passTiming_, passStart};
 
     Rect pr = cam.pixelRect();
     int x = (int)std::lround(pr.x), y = (int)std::lround(pr.y);

@@ -44,6 +44,8 @@ public:
     void RenderFrame(int width, int height);
     /// Figures of the last frame.
     const RenderStats& stats() const { return stats_; }
+    /// Finishes the GL work around the shadow and colour passes and times them (benchmarks).
+    void SetPassTiming(bool on) { passTiming_ = on; }
 
 private:
     struct FrameItem {
@@ -109,6 +111,7 @@ private:
     std::vector<InstanceData> instances_;
     std::vector<Camera*> cameras_;
     uint32_t boundMaterial_ = UINT32_MAX;
+    bool passTiming_ = false;
 
     std::unique_ptr<EffectRenderer> effects_;
     std::unique_ptr<UIRenderer> ui_;

@@ -42,6 +42,8 @@ struct WindowState {
     int f12Count = 0;
     std::vector<SDL_FingerID> fingers;  // slot i is pointer id i + 1
     bool mouseDown = false;
+    bool passTiming = false;
+    GLsync frameFence = nullptr;  // offscreen: marks the end of the frame before the last one
 };
 
 WindowState& W() {
@@ -278,6 +280,8 @@ bool CreateWindowAndContext(const EngineConfig& cfg) {
 
 void DestroyWindow() {
     auto& s = W();
+    if (s.frameFence) glDeleteSync(s.frameFence);
+    s.frameFence = nullptr;
     if (s.renderer) {
         s.renderer->Shutdown();
         s.renderer.reset();
@@ -288,6 +292,29 @@ void DestroyWindow() {
     s.context = nullptr;
     s.window = nullptr;
     s.open = false;
+}
+
+// Offscreen there is no vsync, and the software rasterizer queues frame after frame behind the
+// main thread until its queue is full; then one frame stalls for the work of several (frame times
+// of 20, 20, 100 ms). Waiting for the previous frame to finish after handing over this one keeps
+// one frame in flight: the rasterizer still works while the next frame is simulated, and every
+// frame's time is its own.
+void PaceOnFence() {
+    auto& s = W();
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (s.frameFence) {
+        // Flushes this frame's commands too, so the rasterizer starts on them at once.
+        constexpr GLuint64 kSecond = 1000000000ull;
+        static bool warned = false;
+        if (glClientWaitSync(s.frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond) == GL_WAIT_FAILED && !warned) {
+            warned = true;
+            Debug::LogWarning("offscreen frame pacing: waiting for the previous frame failed");
+        }
+        glDeleteSync(s.frameFence);
+    } else {
+        glFlush();
+    }
+    s.frameFence = fence;
 }
 
 void WriteDueScreenshots() {
@@ -325,6 +352,7 @@ public:
             return;
         }
         s.renderer = std::make_unique<Renderer>();
+        s.renderer->SetPassTiming(s.passTiming);
         std::string error;
         if (!s.renderer->Init(error)) {
             s.unavailable = "renderer: " + error;
@@ -378,6 +406,7 @@ public:
         s.renderer->RenderFrame(s.width, s.height);
         WriteDueScreenshots();
         SDL_GL_SwapWindow(s.window);
+        if (s.offscreen) PaceOnFence();
     }
 };
 
@@ -416,6 +445,11 @@ bool RenderFrameOnly() {
 }
 
 void SetDrawsEnabled(bool on) { DrawsEnabled() = on; }
+
+void SetPassTiming(bool on) {
+    W().passTiming = on;
+    if (W().renderer) W().renderer->SetPassTiming(on);
+}
 
 void FinishGpuWork() {
     if (W().renderer) glFinish();

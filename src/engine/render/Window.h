@@ -33,6 +33,9 @@ void FinishGpuWork();
 /// Turns the issuing of draws and clears off or on (everything else still runs), to measure the
 /// CPU cost of submission apart from the rasterizer's (benchmarks).
 void SetDrawsEnabled(bool on);
+/// Times the shadow and colour passes of every frame with the GL work finished around each
+/// (RenderStats::shadowPassMs, colourPassMs). It stalls the pipeline: benchmarks only.
+void SetPassTiming(bool on);
 
 /// Figures of the last frame drawn.
 struct RenderStats {
@@ -41,8 +44,11 @@ struct RenderStats {
     int instances = 0;      ///< mesh instances drawn (all cameras, no shadows)
     int triangles = 0;      ///< triangles submitted, every pass
     int shadowCasters = 0;  ///< instances drawn into shadow maps
+    int shadowMaps = 0;     ///< shadow maps drawn (none when no light casts or no caster can reach the view)
     int culled = 0;         ///< renderers rejected by frustum or layer
     double submitMs = 0;    ///< CPU time of building and issuing the frame's draws
+    double shadowPassMs = 0;  ///< wall time of the shadow passes, GL work finished (pass timing on)
+    double colourPassMs = 0;  ///< wall time of the cameras' colour passes, GL work finished (pass timing on)
 };
 /// Figures of the frame drawn last.
 const RenderStats& LastRenderStats();
