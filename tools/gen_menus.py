@@ -351,9 +351,9 @@ def profile_panel():
     avatars and flags to choose from on the right."""
     step, chip_w = 90, 84
     first = PROFILE_CHOICES_X - 4 * step + step / 2
-    avatars = [chip("Avatar%d" % i, s, (first + i * step, 95), (chip_w, chip_w), [call("OnAvatarClick", arg=i)], 4)
+    avatars = [chip("Avatar%d" % i, s, (first + i * step, 67), (chip_w, chip_w), [call("OnAvatarClick", arg=i)], 4)
                for i, s in enumerate(AVATARS)]
-    flags = [chip("Flag%d" % i, s, (first + (i % 8) * step, -22 - (i // 8) * 70), (chip_w, 60),
+    flags = [chip("Flag%d" % i, s, (first + (i % 8) * step, -50 - (i // 8) * 70), (chip_w, 60),
                   [call("OnClickFlag", arg=i)], 7) for i, s in enumerate(FLAGS)]
     left = PROFILE_PLAYER_X
     field = node("NameField", [centered((left, -50), (360, 72)), image(INSET, ui("field")),
@@ -374,8 +374,8 @@ def profile_panel():
         node("Divider", [centered((PROFILE_CHOICES_X - 4 * step - 34, -10), (3, 380)), image(INSET, raycast=False)]),
         caption("NameCaption", "CALL SIGN", (left, -5), 360),
         field,
-        caption("AvatarCaption", "CHOOSE AVATAR", (PROFILE_CHOICES_X, 150), 8 * step),
-        caption("FlagCaption", "CHOOSE FLAG", (PROFILE_CHOICES_X, 28), 8 * step),
+        caption("AvatarCaption", "CHOOSE AVATAR", (PROFILE_CHOICES_X, 122), 8 * step),
+        caption("FlagCaption", "CHOOSE FLAG", (PROFILE_CHOICES_X, 0), 8 * step),
     ] + avatars + flags + [
         button("Create", "CONFIRM", (left, -170), [call("ChangeFiled"), call("ONCreate")], GREEN, "button", (320, 88),
                34, id="create"),
