@@ -7,6 +7,7 @@ the mission HUD laid out below. Edit the level files or this script, not the sce
 """
 import json
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -136,7 +137,9 @@ def round_button(name, id, pos, size, colour, caption, font, calls=None, icon=No
     kids = [node("Rim", [rect((0, 0), (1, 1)), image([1, 1, 1, 0.35], raycast=False, sprite="builtin:ring")])]
     if icon:
         kids += icon
-    kids.append(node("Label", [rect((0, 0), (1, 1), (0, -size * 0.2 if icon else 0), (0, 0)), text(caption, font)]))
+    # Under an icon the label fills the button's lower part, inside its circle's box.
+    kids.append(node("Label", [rect((0, 0), (1, 1), (0, -size * 0.2 if icon else 0), (0, -size * 0.4 if icon else 0)),
+                               text(caption, font)]))
     return node(name, comps, kids, id=id, active=active)
 
 
@@ -313,14 +316,24 @@ def with_ad_free_offer(panel, prefix):
     return panel
 
 
+def handed(text_node):
+    """A text that names sides of the screen: with the left-handed layout (HandedText) it reads
+    with every left and right swapped, as the controls it speaks of are."""
+    wording = next(c for c in text_node["components"] if c["type"] == "Text")["fields"]["text"]
+    left = re.sub(r"\b(left|right)\b", lambda m: {"left": "right", "right": "left"}[m.group(1)], wording)
+    assert left != wording, wording
+    text_node["components"].append({"type": "HandedText", "fields": {"LeftHanded": left}})
+    return text_node
+
+
 def panels():
     out = []
     # The tutorial lies under every other panel: a mission may end while it is still open.
     out.append(dim_panel("Tutorial", "ftuePanel", (860, 560), [
         label("Title", "<b>YOUR FIRST MISSION</b>", 50, (0, 210), (800, 80), GOLD),
-        label("Body", "Drag to turn towards the red arrow.\nTap SCOPE and slide the zoom on the right,\n"
-                      "hold your breath to steady the aim, then FIRE.\nYour orders are on the left; II pauses.",
-              32, (0, 30), (800, 240), SOFT),
+        handed(label("Body", "Drag to turn towards the red arrow.\nTap SCOPE and slide the zoom on the right,\n"
+                             "hold your breath to steady the aim, then FIRE.\nYour orders are on the left; II pauses.",
+                     32, (0, 30), (800, 240), SOFT)),
         button("Ok", "GOT IT", (0, -200), [show("ftuePanel", False)], GREEN, (360, 96)),
     ]))
     out.append(dim_panel("PauseMenu", "pauseMenu", (560, 600), [
@@ -332,9 +345,9 @@ def panels():
     ]))
     out.append(dim_panel("HelpScreen", "helpScreen", (820, 560), [
         label("Title", "<b>HOW TO PLAY</b>", 52, (0, 210), (700, 80), GOLD),
-        label("Body", "Drag anywhere to look around. SCOPE brings the\nscope up; the slider on the right zooms.\n"
-                      "Hold BREATH (left thumb) to steady the aim, then FIRE.\nShoot only the marked targets.",
-              32, (0, 30), (740, 240), SOFT),
+        handed(label("Body", "Drag anywhere to look around. SCOPE brings the\nscope up; the slider on the right zooms.\n"
+                             "Hold BREATH (left thumb) to steady the aim, then FIRE.\nShoot only the marked targets.",
+                     32, (0, 30), (740, 240), SOFT)),
         button("Close", "CLOSE", (0, -200), [show("helpScreen", False)], GREEN, (360, 96)),
     ]))
     out.append(dim_panel("GameExit", "gameExit", (720, 400), [
@@ -472,9 +485,14 @@ def level_objects(n, lv):
     children = [{"name": "Spawn", "position": lv["spawn"]["position"], "rotation": lv["spawn"]["rotation"]}]
     for i, obj in enumerate(lv["objectives"]):
         if "marker" in obj:
-            children.append({"name": "Marker_%d" % (i + 1), "position": obj["marker"], "scale": 0.7,
+            # Blue for the colour-blind-safe markers, as the targets' arrows turn.
+            marker = "Marker_%d" % (i + 1)
+            children.append({"name": marker, "position": obj["marker"], "scale": 0.7,
                              "components": [{"type": "MeshRenderer", "fields": {
-                                 "mesh": "sphere", "materials": ["target_marker"], "castShadows": False}}]})
+                                 "mesh": "sphere", "materials": ["target_marker"], "castShadows": False}},
+                                 {"type": "MarkerPalette", "fields": {
+                                     "Renderers": ["#%s>%s/MeshRenderer" % (lid, marker)],
+                                     "SafeMaterials": ["target_marker_safe"]}}]})
     for i, item in enumerate(lv["items"]):
         children.append(dict(item["object"]))
         children.append({"name": "ItemSpawn_%d" % (i + 1), "position": item["spawn"]["position"],

@@ -267,19 +267,19 @@ def slider(name, id, pos, size, lo, hi, value, calls):
 def settings_panel():
     """Sound and aim on the left, the player's options on the right."""
     left = -290
-    rows = [shadowed("Title", "<b>SETTINGS</b>", 48, (0, 235), (600, 70))]
-    rows += on_off("Music", 140, "MusicOn", "MusicOff", "OnMusicOn", "OnMusicOff", left)
-    rows += on_off("Sound", 55, "SoundOn", "SoundOff", "OnsoundOn", "OnSoundOff", left)
-    rows.append(label("SensitivityCaption", "AIM SPEED", 30, (left - 200, -30), (220, 60), SOFT, "MiddleLeft"))
-    rows.append(slider("Sensitivity_Val", "sensitivity", (left + 145, -30), (320, 30), 0.5, 5.0, 2.5,
+    rows = [shadowed("Title", "<b>SETTINGS</b>", 48, (0, 212), (600, 70))]
+    rows += on_off("Music", 125, "MusicOn", "MusicOff", "OnMusicOn", "OnMusicOff", left)
+    rows += on_off("Sound", 45, "SoundOn", "SoundOff", "OnsoundOn", "OnSoundOff", left)
+    rows.append(label("SensitivityCaption", "AIM SPEED", 30, (left - 200, -35), (220, 60), SOFT, "MiddleLeft"))
+    rows.append(slider("Sensitivity_Val", "sensitivity", (left + 145, -35), (320, 30), 0.5, 5.0, 2.5,
                        [call("OnSliderChangeVal")]))
-    rows.append(options_rows(300, 150, 78))
-    rows.append(button("ResetBtn", "RESET PROGRESS", (left - 115, -175), [show("resetConfirm", True)], RED, "button",
+    rows.append(options_rows(300, 140, 74))
+    rows.append(button("ResetBtn", "RESET PROGRESS", (left - 115, -185), [show("resetConfirm", True)], RED, "button",
                        (300, 80), 26))
-    rows.append(button("Done", "DONE", (left + 155, -175), [show("settings", False)], GREEN, "button", (200, 80), 30))
-    rows.append(close_button("settings", (545, 240)))
-    # Raised clear of the banner ad along the bottom edge.
-    return dim_panel("Settings", "settings", (1160, 560), rows, card_pos=(0, 55), sprite="card")
+    rows.append(button("Done", "DONE", (left + 155, -185), [show("settings", False)], GREEN, "button", (200, 80), 30))
+    rows.append(close_button("settings", (545, 212)))
+    # Low enough to stay clear of the banner ad along the bottom edge and of the top edge on wide phones.
+    return dim_panel("Settings", "settings", (1160, 520), rows, card_pos=(0, 44), sprite="card")
 
 
 def help_panel():
@@ -325,11 +325,17 @@ def chip(name, sprite, pos, size, calls, inner):
 
 
 def profile_panel():
-    avatars = [chip("Avatar%d" % i, s, (-364 + i * 104, 38), (96, 96), [call("OnAvatarClick", arg=i)], 4)
+    """Two columns on a wide, low card, so all of it stays above the banner ad along the bottom
+    edge on every screen shape: the player's picture, call sign and CONFIRM on the left, the
+    avatars and flags to choose from on the right."""
+    step, chip_w = 90, 84
+    first = PROFILE_CHOICES_X - 4 * step + step / 2
+    avatars = [chip("Avatar%d" % i, s, (first + i * step, 67), (chip_w, chip_w), [call("OnAvatarClick", arg=i)], 4)
                for i, s in enumerate(AVATARS)]
-    flags = [chip("Flag%d" % i, s, (-364 + (i % 8) * 104, -80 - (i // 8) * 80), (96, 70),
-                  [call("OnClickFlag", arg=i)], 8) for i, s in enumerate(FLAGS)]
-    field = node("NameField", [centered((90, 178), (600, 76)), image(INSET, ui("field")),
+    flags = [chip("Flag%d" % i, s, (first + (i % 8) * step, -50 - (i // 8) * 70), (chip_w, 60),
+                  [call("OnClickFlag", arg=i)], 7) for i, s in enumerate(FLAGS)]
+    left = PROFILE_PLAYER_X
+    field = node("NameField", [centered((left, -50), (360, 72)), image(INSET, ui("field")),
                                {"type": "InputField", "fields": {"characterLimit": 16,
                                                                  "textComponent": "#nameText/Text",
                                                                  "placeholder": "#namePlaceholder/Text",
@@ -337,21 +343,28 @@ def profile_panel():
         node("Placeholder", [stretch(20), text("Enter your name", 30, MUTED, "MiddleLeft")], id="namePlaceholder"),
         node("Text", [stretch(20), text("", 32, WHITE, "MiddleLeft", richText=False)], id="nameText"),
     ], id="nameField")
+    caption = lambda name, value, pos, width: label(name, value, 22, pos, (width, 30), MUTED, "MiddleLeft")  # noqa: E731
     children = [
-        shadowed("Title", "<b>YOUR PROFILE</b>", 46, (0, 278), (700, 70)),
-        node("Preview", [centered((-345, 190), (120, 120))], [
+        shadowed("Title", "<b>YOUR PROFILE</b>", 44, (0, 212), (700, 64)),
+        node("Preview", [centered((left, 95), (140, 140))], [
             node("Frame", [stretch(), image(GOLD, "builtin:circle", False)]),
             node("Avatar", [stretch(5), image(WHITE, AVATARS[0], False, preserveAspect=True)], id="panelAvatar"),
         ]),
-        label("NameCaption", "CALL SIGN", 22, (-110, 232), (200, 30), MUTED, "MiddleLeft"),
+        node("Divider", [centered((PROFILE_CHOICES_X - 4 * step - 34, -10), (3, 380)), image(INSET, raycast=False)]),
+        caption("NameCaption", "CALL SIGN", (left, -5), 360),
         field,
-        label("AvatarCaption", "CHOOSE AVATAR", 22, (-310, 104), (200, 30), MUTED, "MiddleLeft"),
-        label("FlagCaption", "CHOOSE FLAG", 22, (-310, -22), (200, 30), MUTED, "MiddleLeft"),
+        caption("AvatarCaption", "CHOOSE AVATAR", (PROFILE_CHOICES_X, 122), 8 * step),
+        caption("FlagCaption", "CHOOSE FLAG", (PROFILE_CHOICES_X, 0), 8 * step),
     ] + avatars + flags + [
-        button("Create", "CONFIRM", (0, -262), [call("ChangeFiled"), call("ONCreate")], GREEN, "button", (320, 88),
+        button("Create", "CONFIRM", (left, -170), [call("ChangeFiled"), call("ONCreate")], GREEN, "button", (320, 88),
                34, id="create"),
     ]
-    return dim_panel("AvatarPanel", "avatarPanel", (940, 660), children, (0, 0), sprite="card_large")
+    return dim_panel("AvatarPanel", "avatarPanel", (1200, 520), children, (0, 44), sprite="card_large")
+
+
+# Centres of the profile card's two columns.
+PROFILE_PLAYER_X = -390
+PROFILE_CHOICES_X = 200
 
 
 def main_menu_scene():
@@ -438,14 +451,15 @@ def briefing_panel():
 
 def loading_screen():
     return node("LoadingScreen", [stretch(), image([0.04, 0.06, 0.09, 1])], [
-        pic("Emblem", icon("target"), (0, 240), (100, 100), GOLD),
+        # Everything above the banner ad that shows along the bottom edge while the mission loads.
+        pic("Emblem", icon("target"), (0, 235), (100, 100), GOLD),
         shadowed("Title", "<b>LOADING MISSION</b>", 50, (0, 150), (900, 70), WHITE),
-        label("LoadingText", "", 28, (0, 10), (860, 190), SOFT, id="loadingText", lineSpacing=1.1),
-        node("Bar", [centered((0, -150), (640, 30)), image([0.2, 0.23, 0.28, 1], ui("bar"), False)], [
+        label("LoadingText", "", 28, (0, 15), (860, 180), SOFT, id="loadingText", lineSpacing=1.1),
+        node("Bar", [centered((0, -115), (640, 30)), image([0.2, 0.23, 0.28, 1], ui("bar"), False)], [
             node("Fill", [stretch(), image(GOLD, ui("bar"), False, type="Filled", fillMethod="Horizontal",
                                            fillAmount=0)], id="fillBar")]),
-        label("Percent", "0%", 28, (0, -195), (200, 40), GOLD, id="fillPercent"),
-        label("Tip", "Tip: hold your breath before you fire to steady the scope.", 24, (0, -280), (900, 40), MUTED),
+        label("Percent", "0%", 28, (0, -155), (200, 40), GOLD, id="fillPercent"),
+        label("Tip", "Tip: hold your breath before you fire to steady the scope.", 24, (0, -198), (900, 36), MUTED),
     ], id="loadingScreen", active=False)
 
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/RifleLoadout.h"
+
 namespace RifleRecords {
 namespace {
 
@@ -10,20 +12,20 @@ std::string RifleName(int index) { return "Gun shop: rifle " + std::to_string(in
 
 // An upgrade level the catalogue has no price for is where the track ends.
 int HeldLevel(int saved, std::size_t levels, int rifleIndex, const char* track, OnceLog& warnings) {
-    const int top = (int)levels;
-    if (saved >= 0 && saved <= top) return saved;
-    const int held = saved < 0 ? 0 : top;
-    warnings.Warn(RifleName(rifleIndex) + " has " + track + " level " + std::to_string(saved) + " saved, but its track has " +
-                  std::to_string(top) + " levels; using " + std::to_string(held));
+    const int held = RifleLoadout::HeldLevel(saved, levels);
+    if (held != saved)
+        warnings.Warn(RifleName(rifleIndex) + " has " + track + " level " + std::to_string(saved) + " saved, but its track has " +
+                      std::to_string(levels) + " levels; using " + std::to_string(held));
     return held;
 }
 
 // An equipped skin the rifle does not have is no skin.
 int HeldSkin(int saved, std::size_t skins, int rifleIndex, const char* kind, OnceLog& warnings) {
-    if (saved < (int)skins) return saved;
-    warnings.Warn(RifleName(rifleIndex) + " has " + kind + " skin " + std::to_string(saved) + " equipped, but it has " +
-                  std::to_string(skins) + " " + kind + " skins; none is equipped");
-    return -1;
+    const int held = RifleLoadout::HeldSkin(saved, skins);
+    if (held != saved)
+        warnings.Warn(RifleName(rifleIndex) + " has " + kind + " skin " + std::to_string(saved) + " equipped, but it has " +
+                      std::to_string(skins) + " " + kind + " skins; none is equipped");
+    return held;
 }
 
 void CopyCommon(const std::vector<bool>& saved, std::vector<Flag>& into) {

@@ -200,25 +200,24 @@ bool Zarn_PlayerSelection::IsLocked(int i) const {
 
 int Zarn_PlayerSelection::ClipSizeAt(int i, int level) {
     if (i < 0 || i >= (int)Players.size()) return kBaseClipSize;
-    const int base = i < (int)intial_val.size() && intial_val[i].BaseClipSize > 0 ? intial_val[i].BaseClipSize : kBaseClipSize;
-    if (level <= 0) return base;
+    const int base = i < (int)intial_val.size() ? intial_val[i].BaseClipSize : 0;
     const std::vector<int>& sizes = Players[i].ClipSize;
-    if (level <= (int)sizes.size()) return sizes[level - 1];
-    const int fallback = sizes.empty() ? base : sizes.back();
-    warnings_.Warn("Gun shop: rifle " + std::to_string(i) + " has no ClipSize for magazine level " + std::to_string(level) +
-                   " (ClipSize holds " + std::to_string(sizes.size()) + "); using " + std::to_string(fallback));
-    return fallback;
+    const RifleLoadout::Looked<int> clip = RifleLoadout::ClipSize(base, sizes, level);
+    if (clip.pastTable)
+        warnings_.Warn("Gun shop: rifle " + std::to_string(i) + " has no ClipSize for magazine level " + std::to_string(level) +
+                       " (ClipSize holds " + std::to_string(sizes.size()) + "); using " + std::to_string(clip.value));
+    return clip.value;
 }
 
 float Zarn_PlayerSelection::ZoomAt(int i, int level) {
-    if (i < 0 || i >= (int)Players.size() || level <= 0) return kBaseZoomValue;
+    if (i < 0 || i >= (int)Players.size()) return kBaseZoomValue;
     const std::vector<float>& zooms = Players[i].SliderZoomValue;
-    if (level <= (int)zooms.size()) return zooms[level - 1];
-    const float fallback = zooms.empty() ? kBaseZoomValue : zooms.back();
-    warnings_.Warn("Gun shop: rifle " + std::to_string(i) + " has no SliderZoomValue for scope level " +
-                   std::to_string(level) + " (SliderZoomValue holds " + std::to_string(zooms.size()) + "); using " +
-                   std::to_string(fallback));
-    return fallback;
+    const RifleLoadout::Looked<float> zoom = RifleLoadout::Zoom(zooms, level);
+    if (zoom.pastTable)
+        warnings_.Warn("Gun shop: rifle " + std::to_string(i) + " has no SliderZoomValue for scope level " +
+                       std::to_string(level) + " (SliderZoomValue holds " + std::to_string(zooms.size()) + "); using " +
+                       std::to_string(zoom.value));
+    return zoom.value;
 }
 
 void Zarn_PlayerSelection::ShowCoins() {
@@ -343,7 +342,7 @@ void Zarn_PlayerSelection::PlayLevels() {
         Debug::Log("Scope level " + std::to_string(rifle->ScopeUpdation) + " owned, level " + std::to_string(scopenextval) +
                    " chosen");
     gm.ZoomValue = ZoomAt(current, scopenextval >= 1 ? scopenextval : rifle->ScopeUpdation);
-    gm.BulletTextureNo = rifle->_bulletTextureEquiped >= 0 ? rifle->_bulletTextureEquiped : -1;
+    gm.BulletTextureNo = RifleLoadout::MissionBulletSkin(rifle->_bulletTextureEquiped);
     GunTextureNumberfor = rifle->gunTextureEquipped;
     gm.GunTextureNo = GunTextureNumberfor;
     Debug::Log("Gun shop: " + rifle->Name + " (rifle " + std::to_string(current) + ") goes to the mission with clip " +

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RifleLoadout.h"
 #include "core/Scenes.h"
 #include "menus/CameraPos.h"
 #include "menus/OnceLog.h"
@@ -177,9 +178,9 @@ public:
 
     /// Clip size of a rifle with no magazine upgrade when its intial_val names none: the
     /// mission's own starting value.
-    static constexpr int kBaseClipSize = 1;
+    static constexpr int kBaseClipSize = RifleLoadout::kBaseClipSize;
     /// Zoom limit of a rifle with no scope upgrade: the mission's own starting value.
-    static constexpr float kBaseZoomValue = 19.0f;
+    static constexpr float kBaseZoomValue = RifleLoadout::kBaseZoomValue;
 
 private:
     // Upgrade-view steps shared by the operations above.

@@ -13,6 +13,7 @@
 #include "gameplay/BreathButtonLook.h"
 #include "gameplay/FPSController.h"
 #include "gameplay/FPSInputController.h"
+#include "gameplay/HandedText.h"
 #include "gameplay/Handler.h"
 #include "gameplay/MirrorLayout.h"
 #include "gameplay/Move_SlowMo.h"
@@ -153,6 +154,38 @@ TEST_F(LeftHanded, AnEmptyTargetIsNamedOnceAndTheOthersMove) {
     Choose(PrefsKeys::LeftHanded, 1);
     Step(2);
     EXPECT_EQ(logs.Count(LogLevel::Error, "MirrorLayout on 'Canvas': Targets entry 4 is empty; that control keeps its side"), 1);
+}
+
+// A text that names sides follows the layout: at its start, while shown, and when shown again
+// after a change made while it was hidden; its designed wording comes back unchanged.
+TEST_F(LeftHanded, TextsNamingSidesFollowTheLayout) {
+    const std::string right = "the slider on the right zooms; hold BREATH (left thumb)";
+    const std::string left = "the slider on the left zooms; hold BREATH (right thumb)";
+    auto build = [&] {
+        LoadSceneText(R"({"objects": [{"name": "Help", "components": [{"type": "RectTransform"},
+            {"type": "Text", "fields": {"text": ")" + right + R"("}},
+            {"type": "HandedText", "fields": {"LeftHanded": ")" + left + R"("}}]}]})");
+        Step(1);
+        return GameObject::Find("Help");
+    };
+    auto shown = [](GameObject* go) { return go->GetComponent<Text>()->text; };
+
+    GameObject* help = build();
+    EXPECT_EQ(shown(help), right);
+    Choose(PrefsKeys::LeftHanded, 1);
+    Step(1);
+    EXPECT_EQ(shown(help), left);
+    help->SetActive(false);
+    Choose(PrefsKeys::LeftHanded, 0);
+    Step(1);
+    help->SetActive(true);
+    EXPECT_EQ(shown(help), right);
+
+    DestroyAll();
+    Choose(PrefsKeys::LeftHanded, 1);
+    help = build();
+    EXPECT_EQ(shown(help), left);
+    EXPECT_TRUE(help->GetComponent<HandedText>()->leftHandedShown());
 }
 
 // ---- hold breath --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // mission; and on small catalogues, the edges the shipped one does not have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <numeric>
@@ -13,6 +14,7 @@
 #include "core/SaveData.h"
 #include "core/Zarn_SaveLoad.h"
 #include "menus/Zarn_PlayerSelection.h"
+#include "mission/DirectMission.h"
 #include "platform/Object.h"
 #include "platform/Prefs.h"
 #include "platform/SceneManager.h"
@@ -435,6 +437,81 @@ TEST_F(GunShopTest, TheDeveloperShortcutPaysOnTheTwentiethPress) {
     EXPECT_EQ(shop->pressed, 0);
 }
 
+// A start straight into a mission (--level, --rifle) sends the chosen rifle with what the shop
+// would send for it: its magazine, zoom limit, rifle skin and bullet skin, from the catalogue
+// and the save, on a first launch as after upgrades, and with saved values the catalogue
+// has no room for.
+TEST_F(GunShopTest, ADirectStartSendsTheRifleAsTheShopWould) {
+    struct Case {
+        const char* what;
+        int rifle;
+        bool saved;  // false: the first launch goes straight into the mission, with no save
+        int magazine, scope, bulletSkin, rifleSkin;
+    } cases[] = {
+        {"first launch", 0, false, 0, 0, -1, 0},
+        {"upgraded and skinned", 1, true, 2, 3, 1, 2},
+        {"tracks at their ends", 3, true, 5, 5, 5, 1},
+        {"saved values past the catalogue", 5, true, 99, -3, 42, 0},
+    };
+    struct Loadout {
+        int clip, bulletSkin, rifleSkin;
+        float zoom;
+    };
+    auto sent = [] {
+        const GameManager& gm = GameManager::Instance();
+        return Loadout{gm.ClipSize, gm.BulletTextureNo, gm.GunTextureNo, gm.ZoomValue};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FinishLoad();
+        DestroyAll();
+        GameSession::Reset();
+        Zarn_SaveLoad::DeleteProgress();
+        if (c.saved) {
+            Relaunch();
+            ASSERT_NE(shop, nullptr);
+            PlayerSaveableAttributes& record = SaveData::Instance.players.at((size_t)c.rifle);
+            record.Locked = false;
+            record.MagizeUpdation = c.magazine;
+            record.ScopeUpdation = c.scope;
+            record.BulletTextureEquiped = c.bulletSkin;
+            record.gunTextureEquipped = c.rifleSkin;
+            Zarn_SaveLoad::SaveProgress();
+            FinishLoad();
+        }
+        DestroyAll();
+        GameSession::Reset();
+        DirectMission::Prepare(4, c.rifle);
+        const Loadout direct = sent();
+        EXPECT_EQ(GameManager::Instance().CurrentPlayer, c.rifle);
+
+        Relaunch();
+        ASSERT_NE(shop, nullptr);
+        for (int i = 0; i < c.rifle; ++i) shop->Next();
+        ASSERT_EQ(shop->current, c.rifle);
+        GameManager& gm = GameManager::Instance();
+        gm.ClipSize = 99;
+        gm.ZoomValue = 3;
+        gm.BulletTextureNo = 4;
+        gm.GunTextureNo = 7;
+        shop->PlayLevels();
+        const Loadout shopped = sent();
+        EXPECT_EQ(direct.clip, shopped.clip);
+        EXPECT_FLOAT_EQ(direct.zoom, shopped.zoom);
+        EXPECT_EQ(direct.bulletSkin, shopped.bulletSkin);
+        EXPECT_EQ(direct.rifleSkin, shopped.rifleSkin);
+
+        // The rifle's own values, not the mission's starting ones.
+        const PlayerAttributes& rifle = shop->Players[(size_t)c.rifle];
+        const int magazine = std::clamp(c.magazine, 0, (int)rifle.ClipSize.size());
+        const int scope = std::clamp(c.scope, 0, (int)rifle.SliderZoomValue.size());
+        EXPECT_EQ(direct.clip, magazine ? rifle.ClipSize[(size_t)magazine - 1] : shop->intial_val[(size_t)c.rifle].BaseClipSize);
+        EXPECT_GT(direct.clip, Zarn_PlayerSelection::kBaseClipSize);
+        EXPECT_FLOAT_EQ(direct.zoom, scope ? rifle.SliderZoomValue[(size_t)scope - 1] : Zarn_PlayerSelection::kBaseZoomValue);
+        EXPECT_EQ(direct.bulletSkin, c.bulletSkin < (int)rifle.BulletTextureBool.size() ? c.bulletSkin : -1);
+    }
+}
+
 // ---- small catalogues -------------------------------------------------------------------
 
 class SmallShopTest : public GunShopTest {
@@ -490,7 +567,8 @@ TEST_F(SmallShopTest, ClosingTheUpgradeViewOnTheLastRifleHidesTheNextButton) {
     } cases[] = {{0, false, true}, {1, true, true}, {2, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rifle);
-        while (shop->current < c.rifle) shop->Next();
+        for (int i = 0; i < c.rifle; ++i) shop->Next();
+        ASSERT_EQ(shop->current, c.rifle);
         shop->OnUpgradeButton();
         shop->OnUpgradeButtonBack();
         EXPECT_EQ(shop->Selection_UI.PrevBtn->activeSelf(), c.prev);

@@ -58,6 +58,8 @@ void EngineTest::SetUp() {
     // a held key or finger, a quit request.
     w.ResetRun();
     w.ResetTime();
+    savedScreenWidth_ = EngineContext::Get().screenWidth;
+    savedScreenHeight_ = EngineContext::Get().screenHeight;
     Random::InitState(1);
     InputEventQueue().clear();
 }
@@ -71,6 +73,8 @@ void EngineTest::TearDown() {
     w.ResetRun();
     w.ResetTime();
     InputEventQueue().clear();
+    EngineContext::Get().screenWidth = savedScreenWidth_;
+    EngineContext::Get().screenHeight = savedScreenHeight_;
     Debug::SetStderr(true);
     std::error_code ec;
     fs::remove_all(dataDir, ec);
@@ -102,6 +106,11 @@ void EngineTest::FlushEndOfFrame() { World::Get().FlushEndOfFrame(); }
 void EngineTest::DestroyAll() { World::Get().DestroyAll(); }
 
 void EngineTest::ResetTime() { World::Get().ResetTime(); }
+
+void EngineTest::SetScreenSize(int w, int h) {
+    EngineContext::Get().screenWidth = w;
+    EngineContext::Get().screenHeight = h;
+}
 
 void EngineTest::UseContentDir(const std::string& dir) { EngineContext::Configure(dataDir, dir); }
 

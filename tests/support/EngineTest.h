@@ -38,6 +38,9 @@ public:
     void DestroyAll();
     /// Puts the clocks and the frame count back to 0.
     void ResetTime();
+    /// The screen is w x h pixels for the rest of the test (the window's size, as the canvases
+    /// and hit tests see it).
+    void SetScreenSize(int w, int h);
     /// Reads scenes and resources from this folder for the rest of the test.
     void UseContentDir(const std::string& dir);
     /// Runs the game's start steps, as the app does once its services are up and before the
@@ -64,4 +67,8 @@ public:
     LogRecorder logs;
     /// The test's own data folder (removed afterwards).
     std::string dataDir;
+
+private:
+    int savedScreenWidth_ = 0;
+    int savedScreenHeight_ = 0;
 };

@@ -624,9 +624,14 @@ void World::RunFrame(double realDt, bool render) {
         if (Behaviour* b = ll[i]) b->LateUpdate();
 
     for (auto& e : reg) e.system->PreEndFrame();
+    // A scene switched in now has not started (its Start runs at the top of the next frame):
+    // drawn now it would show its designer state for a frame, every lock and ring of a grid at
+    // once, so the window keeps the last frame instead.
+    const bool pending = scenePending_;
     FlushEndOfFrame();
+    const bool switched = pending && !scenePending_;
     for (auto& e : reg) e.system->EndFrame();
-    if (render)
+    if (render && !switched)
         for (auto& e : reg) e.system->Render();
 }
 

@@ -1,11 +1,16 @@
 // Screenshots: requests by game time, the PNG on disk, and the scenario step.
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "RenderFixture.h"
 #include "engine/Hooks.h"
 #include "engine/core/ScenarioRunner.h"
 #include "engine/render/Window.h"
+#include "platform/Object.h"
+#include "platform/Reflect.h"
+#include "platform/Render.h"
+#include "platform/SceneManager.h"
 #include "platform/Time.h"
 
 #pragma GCC diagnostic push
@@ -17,6 +22,27 @@
 #pragma GCC diagnostic pop
 
 namespace fs = std::filesystem;
+
+// Test behaviours of a scene switch: one asks for the next scene, one sets its scene up at Start.
+class SwitchScene : public Behaviour {
+public:
+    std::string Next;
+    void Update() override {
+        if (!Next.empty()) SceneManager::LoadScene(Next);
+        Next.clear();
+    }
+    static void Reflect(Reflector<SwitchScene>& r) { r.field("Next", &SwitchScene::Next); }
+};
+LONGSHOT_COMPONENT(SwitchScene)
+
+class PaintAtStart : public Behaviour {
+public:
+    void Start() override {
+        if (Camera* c = GetComponent<Camera>()) c->backgroundColor = Color(0, 0, 1, 1);
+    }
+    static void Reflect(Reflector<PaintAtStart>&) {}
+};
+LONGSHOT_COMPONENT(PaintAtStart)
 
 namespace {
 
@@ -87,6 +113,37 @@ TEST_F(ScreenshotTest, ScenarioStepRefusesPathsOutOfItsFolder) {
         EXPECT_TRUE(runner.failed());
     }
     EXPECT_FALSE(fs::exists(dir.parent_path() / "escape.png"));
+}
+
+// The frame a scene is switched in is not drawn: the new scene has not started, and its designer
+// state (here green, blue once started) would be on screen for a frame. A screenshot due then
+// is taken from the next frame, which shows the started scene.
+TEST_F(ScreenshotTest, TheFrameOfASceneSwitchIsNotDrawn) {
+    fs::create_directories(dir);
+    const fs::path next = dir / "Next.json";
+    std::ofstream(next) << R"({"settings": {"render": {"fog": false}}, "objects": [
+      {"name": "Camera", "components": [{"type": "Camera", "fields": {"clearFlags": "SolidColor",
+        "backgroundColor": "#00ff00"}}, {"type": "PaintAtStart"}]}]})";
+    Load(R"({"settings": {"render": {"fog": false}}, "objects": [
+      {"name": "Camera", "components": [{"type": "Camera", "fields": {"clearFlags": "SolidColor",
+        "backgroundColor": "#ff0000"}}, {"type": "SwitchScene", "fields": {"Next": ")" + next.string() + R"("}}]}]})");
+    const fs::path shot = dir / "switch.png";
+    RequestScreenshot(shot.string(), 0);
+    Draw(1);  // the old scene asks for the switch; the frame ends in the new scene
+    EXPECT_EQ(PendingScreenshots(), 1u) << "the frame of the switch is not drawn";
+    Draw(1);
+    ASSERT_TRUE(fs::exists(shot));
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    int blue = 0, green = 0;
+    for (int i = 0; i < w * h; ++i) {
+        blue += px[i * 4 + 2] > 200 && px[i * 4 + 1] < 60 ? 1 : 0;
+        green += px[i * 4 + 1] > 200 && px[i * 4 + 2] < 60 ? 1 : 0;
+    }
+    stbi_image_free(px);
+    EXPECT_GT(blue, w * h * 9 / 10);
+    EXPECT_EQ(green, 0);
 }
 
 }  // namespace
