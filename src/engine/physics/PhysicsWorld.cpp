@@ -156,6 +156,10 @@ PhysicsWorld::PhysicsWorld() {
     restDispatcher_->setNearCallback(&NearCallback);
     restBroadphase_ = std::make_unique<btDbvtBroadphase>();
     restBroadphase_->m_fupdates = 0;  // the held crowd barely changes: no tree re-balancing per step
+    // Held hit boxes follow walking, swinging limbs: each one's box in the tree reaches two half
+    // sizes ahead along its motion, so most frames' moves stay inside it and cost neither a tree
+    // update nor a pair search. Queries still test the exact shapes.
+    restBroadphase_->m_prediction = 2;
     rest_ = std::make_unique<btCollisionWorld>(restDispatcher_.get(), restBroadphase_.get(), config_.get());
     rest_->setForceUpdateAllAabbs(false);
     rest_->getPairCache()->setOverlapFilterCallback(filter_.get());
