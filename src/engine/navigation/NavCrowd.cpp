@@ -353,9 +353,13 @@ void NavCrowd::RestoreDetail() {
 void NavCrowd::Update(float dt) {
     if (!ok_ || dt <= 0) return;
     ApplyDetail();
-    const double t0 = ThreadSeconds();
-    crowd_->update(dt, nullptr);
-    lastDetourSeconds_ = ThreadSeconds() - t0;
+    if (timingDetour_) {
+        const double t0 = ThreadSeconds();
+        crowd_->update(dt, nullptr);
+        lastDetourSeconds_ = ThreadSeconds() - t0;
+    } else {
+        crowd_->update(dt, nullptr);
+    }
     RestoreDetail();
     ++frame_;
 }

@@ -135,10 +135,16 @@ float ShapeVolume(const btCollisionShape* s) {
     return std::max(e.x(), 1e-4f) * std::max(e.y(), 1e-4f) * std::max(e.z(), 1e-4f);
 }
 
-PhysicsWorld& PhysicsWorld::Get() {
-    static PhysicsWorld* w = new PhysicsWorld();
-    return *w;
+namespace {
+PhysicsWorld* g_world = nullptr;
 }
+
+PhysicsWorld& PhysicsWorld::Get() {
+    if (!g_world) g_world = new PhysicsWorld();
+    return *g_world;
+}
+
+PhysicsWorld* PhysicsWorld::IfCreated() { return g_world; }
 
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
