@@ -1,7 +1,12 @@
 // Built-in sounds generated in code, so scenes have a voice without shipping recordings.
 // Every generator is deterministic: the same name gives the same samples on every run. Every
 // number a generator uses sits in its recipe, so a changed number makes the cached copy anew.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -362,11 +367,11 @@ const std::map<std::string, Generator, std::less<>>& Generators() {
 
 // Raise when a generator's formula changes (its numbers are in its recipe already).
 constexpr uint32_t kFormulaRevision = 1;
-constexpr char kCacheMagic[8] = {'L', 'S', 'S', 'Y', 'N', 'T', 'H', '1'};
+constexpr char kCacheMagic[8] = {'L', 'S', 'S', 'Y', 'N', 'T', 'H', '2'};
 struct CacheHeader {
     char magic[8];
     uint64_t key;
-    uint64_t count;     // mono samples that follow
+    uint64_t count;     // samples that follow: the clip's own, stereo at the output rate
     uint64_t checksum;  // of the samples' bytes
 };
 
@@ -384,20 +389,28 @@ uint64_t Fnv(uint64_t h, const void* data, size_t size) {
     return h;
 }
 
-// A word at a time: a second's sound is 176 KB, read at every start.
+// Read at every start, so four lanes of 64-bit words rather than a byte at a time (the splash
+// music is 2.8 MB); a changed bit anywhere changes it.
 uint64_t Checksum(const float* samples, size_t count) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t w;
-        std::memcpy(&w, &samples[i], sizeof w);
-        h = (h ^ w) * 1099511628211ull;
+    const size_t bytes = count * sizeof(float), words = bytes / 8;
+    const auto* p = reinterpret_cast<const unsigned char*>(samples);
+    uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t w;
+        std::memcpy(&w, p + i * 8, 8);
+        uint64_t& h = lane[i & 3];
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
     }
+    uint64_t h = Fnv(1469598103934665603ull, p + words * 8, bytes - words * 8);
+    for (uint64_t l : lane) h = (h ^ l) * 1099511628211ull;
     return h;
 }
 
 uint64_t RecipeKey(std::string_view name, const Generator& g) {
     uint64_t h = 1469598103934665603ull;
-    const uint32_t fixed[3] = {kFormulaRevision, (uint32_t)kRate, (uint32_t)sizeof(float)};
+    const uint32_t fixed[4] = {kFormulaRevision, (uint32_t)kRate, (uint32_t)AudioClip::kOutputRate,
+                               (uint32_t)sizeof(float)};
     h = Fnv(h, fixed, sizeof fixed);
     h = Fnv(h, name.data(), name.size());
     return Fnv(h, g.recipe.data(), g.recipe.size());
@@ -408,25 +421,42 @@ std::string CachePath(std::string_view name) {
     return (std::filesystem::path(CacheFolder()) / (std::string(name) + ".synth")).string();
 }
 
-// The cached samples of a sound, if the file holds this recipe's whole and unchanged copy.
-bool ReadCached(const std::string& path, uint64_t key, std::vector<float>& out) {
-    FileText file = Files::ReadRegular(path, kMaxDataFileBytes);
-    if (file.status == FileRead::Missing) return false;
+// The cached clip of a sound, if the file holds this recipe's whole and unchanged copy. Read
+// straight into the clip's storage: no copy of a few megabytes on the way.
+std::shared_ptr<AudioClip> ReadCached(const std::string& path, std::string_view name, uint64_t key) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;  // never made with this folder
+    auto readAll = [fd](void* to, size_t size) {
+        auto* p = static_cast<char*>(to);
+        while (size > 0) {
+            const ssize_t n = ::read(fd, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            size -= (size_t)n;
+        }
+        return true;
+    };
+    struct stat st {};
     CacheHeader h{};
-    const std::string& t = file.text;
-    if (file.ok() && t.size() >= sizeof h) std::memcpy(&h, t.data(), sizeof h);
-    const bool framed = file.ok() && t.size() >= sizeof h && std::memcmp(h.magic, kCacheMagic, sizeof kCacheMagic) == 0 &&
-                        h.count > 0 && h.count <= (t.size() - sizeof h) / sizeof(float) &&
-                        t.size() == sizeof h + h.count * sizeof(float);
-    if (framed && h.key != key) return false;  // an older recipe: made anew without fuss
-    if (framed) {
-        out.resize(h.count);
-        std::memcpy(out.data(), t.data() + sizeof h, h.count * sizeof(float));
-        if (Checksum(out.data(), out.size()) == h.checksum) return true;
+    std::vector<float> samples;
+    bool framed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size >= sizeof h &&
+                  (size_t)st.st_size <= kMaxDataFileBytes && readAll(&h, sizeof h) &&
+                  std::memcmp(h.magic, kCacheMagic, sizeof kCacheMagic) == 0 && h.count > 0 &&
+                  h.count % AudioClip::kOutputChannels == 0 &&
+                  h.count == ((size_t)st.st_size - sizeof h) / sizeof(float) &&
+                  (size_t)st.st_size == sizeof h + h.count * sizeof(float);
+    const bool ours = framed && h.key == key;
+    if (ours) {
+        samples.resize(h.count);
+        framed = readAll(samples.data(), h.count * sizeof(float));
     }
+    ::close(fd);
+    if (framed && !ours) return nullptr;  // an older recipe: made anew without fuss
+    if (framed && Checksum(samples.data(), samples.size()) == h.checksum)
+        return AudioClip::FromOutputSamples("synth:" + std::string(name), std::move(samples));
     Debug::LogWarning("Audio: the cached sound " + path + " is damaged; making it anew");
-    out.clear();
-    return false;
+    return nullptr;
 }
 
 void WriteCached(const std::string& path, uint64_t key, const std::vector<float>& samples) {
@@ -464,17 +494,12 @@ std::shared_ptr<AudioClip> Synthesize(std::string_view name) {
     auto it = Generators().find(name);
     if (it == Generators().end()) return nullptr;
     const std::string path = CachePath(name);
-    std::vector<float> samples;
-    if (path.empty()) {
-        samples = it->second.make();
-    } else {
-        const uint64_t key = RecipeKey(name, it->second);
-        if (!ReadCached(path, key, samples)) {
-            samples = it->second.make();
-            WriteCached(path, key, samples);
-        }
-    }
-    return AudioClip::Create("synth:" + std::string(name), samples, 1, kRate);
+    const uint64_t key = path.empty() ? 0 : RecipeKey(name, it->second);
+    if (!path.empty())
+        if (auto kept = ReadCached(path, name, key)) return kept;
+    auto clip = AudioClip::Create("synth:" + std::string(name), it->second.make(), 1, kRate);
+    if (clip && !path.empty()) WriteCached(path, key, clip->samples());
+    return clip;
 }
 
 }  // namespace audio
