@@ -394,16 +394,24 @@ uint64_t Fnv(uint64_t h, const void* data, size_t size) {
 uint64_t Checksum(const float* samples, size_t count) {
     const size_t bytes = count * sizeof(float), words = bytes / 8;
     const auto* p = reinterpret_cast<const unsigned char*>(samples);
-    uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
-    for (size_t i = 0; i < words; ++i) {
+    uint64_t a = 0x9E3779B97F4A7C15ull, b = 0xC2B2AE3D27D4EB4Full, c = 0x165667B19E3779F9ull,
+             d = 0x27D4EB2F165667C5ull;
+    auto mix = [](uint64_t h, const unsigned char* at) {
         uint64_t w;
-        std::memcpy(&w, p + i * 8, 8);
-        uint64_t& h = lane[i & 3];
+        std::memcpy(&w, at, 8);
         h = (h ^ w) * 0x100000001B3ull;
-        h ^= h >> 29;
+        return h ^ (h >> 29);
+    };
+    size_t i = 0;
+    for (; i + 4 <= words; i += 4) {
+        a = mix(a, p + i * 8);
+        b = mix(b, p + i * 8 + 8);
+        c = mix(c, p + i * 8 + 16);
+        d = mix(d, p + i * 8 + 24);
     }
+    for (; i < words; ++i) a = mix(a, p + i * 8);
     uint64_t h = Fnv(1469598103934665603ull, p + words * 8, bytes - words * 8);
-    for (uint64_t l : lane) h = (h ^ l) * 1099511628211ull;
+    for (uint64_t l : {a, b, c, d}) h = (h ^ l) * 1099511628211ull;
     return h;
 }
 

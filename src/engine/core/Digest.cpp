@@ -8,8 +8,9 @@ namespace Digest {
 
 std::string Sha256Hex(std::string_view bytes) {
     // The digest needs none of the system's OpenSSL configuration, whose reading is most of a
-    // first digest's cost (and the save is digested before the first frame).
-    static const bool ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+    // first digest's cost (and the save is digested before the first frame), nor OpenSSL's
+    // clean-up at exit: the process is ending anyway.
+    static const bool ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
     (void)ready;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
