@@ -305,9 +305,17 @@ void ReportGoals() {
     ReportGoal("crowd_scaling", buf, "at most 4.5x", scaling <= 4.5);
     // The same comparison with every crowd steering at the interval 1,000 agents use: what is
     // left is the cost per agent itself (neighbour searches, cache misses), not the level of detail.
+    // Rounds alternate between the two sizes and each keeps its quietest round, so a burst of
+    // other work on the machine does not land on one side only.
     constexpr int fixedInterval = 3;
-    const CrowdFigures f1 = MeasureCrowd(1000, 400, fixedInterval);
-    const CrowdFigures f4 = MeasureCrowd(4000, 200, fixedInterval);
+    CrowdFigures f1, f4;
+    f1.glue = f4.glue = 1e18;
+    for (int round = 0; round < 3; ++round) {
+        const CrowdFigures a = MeasureCrowd(1000, 400, fixedInterval);
+        const CrowdFigures b = MeasureCrowd(4000, 200, fixedInterval);
+        if (a.glue < f1.glue) f1 = a;
+        if (b.glue < f4.glue) f4 = b;
+    }
     const double fixedScaling = f4.glue / f1.glue;
     std::snprintf(buf, sizeof buf, "4,000 agents cost %.2fx 1,000 steering every %d frames (%.3f ms vs %.3f ms)",
                   fixedScaling, fixedInterval, f4.glue, f1.glue);
