@@ -116,7 +116,7 @@ private:
     std::vector<uint8_t> wantsAvoidance_;  // per index
     std::vector<PathTail> tails_;          // per index
     /// An agent whose corridor is longer than this is always steered (its corridor is not copied).
-    static constexpr int kCoastPolys = 32;
+    static constexpr int kCoastPolys = 64;
     /// An agent sitting out this step's steering: what its target was (kept inline: a large
     /// crowd walks these records every step, and one more pointer each is one more cache miss).
     struct Coast {
