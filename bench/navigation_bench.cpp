@@ -16,6 +16,7 @@
 
 #include "bench_goal.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavCrowd.h"
 #include "engine/navigation/NavSceneGeometry.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "platform/Navigation.h"
@@ -65,6 +66,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
+    NavCrowd::SetTimingDetour(true);
     StartHeadlessSystems("longshot-navbench");
     if (Prefab town = Prefab::Load("town"); town && Object::Instantiate(town)) {
         g_world = "content/prefabs/town.json";
@@ -92,7 +94,9 @@ void Setup() {
         add("Car", {-95 + u(rng) * 190, 0.8f, -95 + u(rng) * 190}, {4.3f, 1.6f, 1.9f}, NavArea::NotWalkable);
 }
 
-nlohmann::json Settings(bool cache, int maxAgents = 128) { return {{"cache", cache}, {"maxAgents", maxAgents}}; }
+nlohmann::json Settings(bool cache, int maxAgents = 128, int steerInterval = 0) {
+    return {{"cache", cache}, {"maxAgents", maxAgents}, {"steerInterval", steerInterval}};
+}
 
 // --- navmesh build and cache ---
 
@@ -141,8 +145,9 @@ BENCHMARK(BM_NavmeshLoadFromMemoryCache)->Unit(benchmark::kMillisecond)->Iterati
 /// it arrives (like the town's wanderers, but all at once).
 class Crowd {
 public:
-    explicit Crowd(int n) : rng_(1234) {
-        Nav().LoadSceneMesh(Settings(true, n + 16));
+    /// steerInterval 0 leaves the steering interval to the crowd's size.
+    explicit Crowd(int n, int steerInterval = 0) : rng_(1234) {
+        Nav().LoadSceneMesh(Settings(true, n + 16, steerInterval));
         for (int i = 0; i < n; ++i) {
             GameObject* go = GameObject::Create("Walker");
             go->transform()->SetPosition(RandomPoint());
@@ -230,8 +235,8 @@ struct CrowdFigures {
 };
 
 /// Mean frame times over a run of frames: ours, and DetourCrowd's share of the same frames.
-CrowdFigures MeasureCrowd(int n, int frames) {
-    Crowd crowd(n);
+CrowdFigures MeasureCrowd(int n, int frames, int steerInterval = 0) {
+    Crowd crowd(n, steerInterval);
     std::vector<double> glue, raw;
     glue.reserve(frames);
     raw.reserve(frames);
@@ -298,6 +303,23 @@ void ReportGoals() {
     const double scaling = k4.glue / k1.glue;
     std::snprintf(buf, sizeof buf, "4,000 agents cost %.2fx 1,000 (%.3f ms vs %.3f ms)", scaling, k4.glue, k1.glue);
     ReportGoal("crowd_scaling", buf, "at most 4.5x", scaling <= 4.5);
+    // The same comparison with every crowd steering at the interval 1,000 agents use: what is
+    // left is the cost per agent itself (neighbour searches, cache misses), not the level of detail.
+    // Rounds alternate between the two sizes and each keeps its quietest round, so a burst of
+    // other work on the machine does not land on one side only.
+    constexpr int fixedInterval = 3;
+    CrowdFigures f1, f4;
+    f1.glue = f4.glue = 1e18;
+    for (int round = 0; round < 3; ++round) {
+        const CrowdFigures a = MeasureCrowd(1000, 400, fixedInterval);
+        const CrowdFigures b = MeasureCrowd(4000, 200, fixedInterval);
+        if (a.glue < f1.glue) f1 = a;
+        if (b.glue < f4.glue) f4 = b;
+    }
+    const double fixedScaling = f4.glue / f1.glue;
+    std::snprintf(buf, sizeof buf, "4,000 agents cost %.2fx 1,000 steering every %d frames (%.3f ms vs %.3f ms)",
+                  fixedScaling, fixedInterval, f4.glue, f1.glue);
+    ReportGoal("crowd_scaling_fixed", buf, "at most 4.5x", fixedScaling <= 4.5);
     const double glue = k1.glue / k1.raw;
     std::snprintf(buf, sizeof buf, "%.2fx bare dtCrowd::update at 1,000 agents (%.3f ms vs %.3f ms)", glue, k1.glue,
                   k1.raw);
@@ -312,12 +334,14 @@ void ReportGoals() {
 
 int main(int argc, char** argv) {
     // LONGSHOT_NAVBENCH_AGENTS=n: only n agents' crowd frames, for profiling one crowd size
-    // (LONGSHOT_NAVBENCH_FRAMES sets how many).
+    // (LONGSHOT_NAVBENCH_FRAMES sets how many, LONGSHOT_NAVBENCH_STEER the steering interval).
     if (const char* only = std::getenv("LONGSHOT_NAVBENCH_AGENTS")) {
         Setup();
         const int n = std::max(1, std::atoi(only));
         const char* frames = std::getenv("LONGSHOT_NAVBENCH_FRAMES");
-        const CrowdFigures f = MeasureCrowd(n, frames ? std::max(1, std::atoi(frames)) : (n >= 4000 ? 200 : 400));
+        const char* interval = std::getenv("LONGSHOT_NAVBENCH_STEER");
+        const CrowdFigures f = MeasureCrowd(n, frames ? std::max(1, std::atoi(frames)) : (n >= 4000 ? 200 : 400),
+                                            interval ? std::atoi(interval) : 0);
         std::printf("%d agents: glue %.3f ms, detour %.3f ms, %llu allocations\n", n, f.glue, f.raw,
                     (unsigned long long)f.allocs);
         World::Get().DestroyAll();

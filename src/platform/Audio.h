@@ -22,6 +22,9 @@ public:
     /// kOutputRate); null when the input is empty or malformed.
     static std::shared_ptr<AudioClip> Create(std::string name, const std::vector<float>& samples, int channels,
                                              int frequency);
+    /// Builds a clip from interleaved stereo samples already at kOutputRate, taking them over (no
+    /// copy); null when they are empty or not whole frames.
+    static std::shared_ptr<AudioClip> FromOutputSamples(std::string name, std::vector<float> samples);
     /// Loads a clip by asset value: a WAV path under content/ or a built-in "synth:<name>"; null with an error
     /// logged when it cannot.
     static std::shared_ptr<const AudioClip> Load(std::string_view value);

@@ -336,13 +336,18 @@ public:
     Transform* Find(std::string_view path) const;
     /// True when this is parent or a descendant of it.
     bool IsChildOf(const Transform* parent) const;
-    /// Counter bumped whenever the world pose changes (own or an ancestor's).
-    uint32_t version() const { return version_; }
+    /// Counter bumped whenever the world pose changes (own or an ancestor's): a reader that
+    /// kept an older value sees a change. Several changes between two reads may count as one.
+    uint32_t version() const {
+        if (!versionSeen_) MarkVersionSeen();
+        return version_;
+    }
 
 private:
     friend class World;
     friend class GameObject;
     void MarkDirty();
+    void MarkVersionSeen() const;
     void UpdateWorld() const;
     Vector3 localPosition_;
     Quaternion localRotation_;
@@ -352,6 +357,9 @@ private:
     mutable Matrix4x4 world_;
     mutable Quaternion worldRotation_;
     mutable bool dirty_ = true;
+    // Someone read the version of this transform or of one below it since this subtree's
+    // versions were last bumped (a seen transform's ancestors are seen too).
+    mutable bool versionSeen_ = false;
     uint32_t version_ = 0;
 };
 

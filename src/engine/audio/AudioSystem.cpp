@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "engine/EngineSystem.h"
+#include "engine/audio/ClipLoading.h"
 #include "engine/audio/Mixer.h"
 #include "platform/Debug.h"
 #include "platform/Time.h"
@@ -181,9 +182,15 @@ class AudioSystem final : public EngineSystem {
 public:
     const char* systemName() const override { return "audio"; }
     void Startup(const EngineConfig& config) override {
+        // Generated sounds are made once per data folder: the splash music alone takes longer
+        // to make than a start-up may.
+        SetSynthCacheFolder(config.dataDir.empty() ? std::string() : config.dataDir + "/soundcache");
         if (!config.headless) UseDevice(true);
     }
-    void Shutdown() override { UseDevice(false); }
+    void Shutdown() override {
+        UseDevice(false);
+        SetSynthCacheFolder("");
+    }
     // After LateUpdate: every Play and Stop of the frame goes out together.
     void PreEndFrame() override { Flush(Time::unscaledDeltaTime()); }
 };

@@ -105,6 +105,14 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const std::vector
     return clip;
 }
 
+std::shared_ptr<AudioClip> AudioClip::FromOutputSamples(std::string name, std::vector<float> samples) {
+    if (samples.empty() || samples.size() % kOutputChannels != 0) return nullptr;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name_ = std::move(name);
+    clip->samples_ = std::move(samples);
+    return clip;
+}
+
 std::vector<std::string> AudioClip::BuiltinNames() {
     std::vector<std::string> out;
     for (const std::string& n : audio::SynthNames()) out.push_back("synth:" + n);

@@ -119,6 +119,8 @@ FileText ReadRegular(const std::string& path, std::size_t maxBytes) {
     // The size asked above can be wrong (a file still growing, /proc): the cap holds by itself.
     FileText r;
     r.status = FileRead::Ok;
+    // The whole file in one allocation when its size is known (a sound cache holds megabytes).
+    if (st.st_size > 0) r.text.reserve((std::size_t)st.st_size + 1);
     char buf[65536];
     for (;;) {
         const std::size_t room = maxBytes + 1 - r.text.size();

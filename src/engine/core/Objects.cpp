@@ -178,9 +178,18 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 // ---- Transform ----
 
 void Transform::MarkDirty() {
+    // A dirty subtree whose versions nobody has read since they were bumped needs nothing more:
+    // its world poses are recomputed when next asked for, and any reader will see a new version.
+    // (A dirty transform has dirty descendants: resolving one resolves its ancestors first.)
+    if (dirty_ && !versionSeen_) return;
     ++version_;
     dirty_ = true;
+    versionSeen_ = false;
     for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::MarkVersionSeen() const {
+    for (const Transform* t = this; t && !t->versionSeen_; t = t->parent_) t->versionSeen_ = true;
 }
 
 void Transform::UpdateWorld() const {

@@ -31,6 +31,8 @@ constexpr float kMinRangeRadii = 2.5f;
 // Largest radius handed to DetourCrowd for its neighbour grid (it also widens the box in which
 // agents are placed on the mesh, so it stays near an agent's size).
 constexpr float kMaxGridRadius = 1.0f;
+// Agents ahead whose records a pass over the crowd asks for (they are scattered over the heap).
+constexpr int kAhead = 4;
 // Neighbours at which an agent's search starts shrinking.
 constexpr int kCrowdedNeighbours = 2;
 constexpr unsigned char kBaseFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
@@ -270,6 +272,9 @@ void NavCrowd::ApplyDetail() {
     const uint32_t steerEvery = (uint32_t)steerInterval();
     for (int i = 0; i < capacity_; ++i) {
         dtCrowdAgent* ag = crowd_->getEditableAgent(i);
+        // Each corridor's polygons live in a block of their own: ask for the one a few agents
+        // ahead, which a coasting agent copies.
+        if (i + kAhead < capacity_) __builtin_prefetch(crowd_->getAgent(i + kAhead)->corridor.getPath());
         if (!ag->active) continue;
         if (!tails_[i].polys.empty()) {
             if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) tails_[i].polys.clear();
@@ -323,7 +328,13 @@ float NavCrowd::QueryRange(float radius, float scale) const {
 }
 
 void NavCrowd::RestoreDetail() {
-    for (int i : coasting_) {
+    for (size_t j = 0; j < coasting_.size(); ++j) {
+        if (j + kAhead < coasting_.size()) {
+            const int ahead = coasting_[j + kAhead];
+            __builtin_prefetch(crowd_->getAgent(ahead));
+            __builtin_prefetch(&coast_[ahead]);
+        }
+        const int i = coasting_[j];
         Coast& c = coast_[i];
         if (!c.active) continue;
         c.active = false;
@@ -353,9 +364,13 @@ void NavCrowd::RestoreDetail() {
 void NavCrowd::Update(float dt) {
     if (!ok_ || dt <= 0) return;
     ApplyDetail();
-    const double t0 = ThreadSeconds();
-    crowd_->update(dt, nullptr);
-    lastDetourSeconds_ = ThreadSeconds() - t0;
+    if (timingDetour_) {
+        const double t0 = ThreadSeconds();
+        crowd_->update(dt, nullptr);
+        lastDetourSeconds_ = ThreadSeconds() - t0;
+    } else {
+        crowd_->update(dt, nullptr);
+    }
     RestoreDetail();
     ++frame_;
 }

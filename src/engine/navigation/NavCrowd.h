@@ -85,8 +85,12 @@ public:
     int steerInterval() const;
     /// DetourCrowd itself.
     dtCrowd* raw() const { return crowd_; }
-    /// CPU seconds the last step spent inside DetourCrowd's own update (what the glue is held to).
+    /// CPU seconds the last step spent inside DetourCrowd's own update (what the glue is held to);
+    /// 0 unless SetTimingDetour(true) was called.
     double lastDetourSeconds() const { return lastDetourSeconds_; }
+    /// Whether every crowd times DetourCrowd's update (two clock system calls a step: for
+    /// benchmarks, off in the game).
+    static void SetTimingDetour(bool on) { timingDetour_ = on; }
 
 private:
     /// The part of a planned path the agent's corridor does not hold yet.
@@ -108,6 +112,7 @@ private:
     bool ok_ = false;
     uint32_t frame_ = 0;
     double lastDetourSeconds_ = 0;
+    static inline bool timingDetour_ = false;
     std::vector<uint8_t> wantsAvoidance_;  // per index
     std::vector<PathTail> tails_;          // per index
     /// An agent whose corridor is longer than this is always steered (its corridor is not copied).

@@ -170,6 +170,7 @@ void NavigationSystem::Shutdown() {
     ClearMesh();
     for (NavAgent* a : agents_) A::slot(a) = -1;
     agents_.clear();
+    transforms_.clear();
     cache_.ClearMemory();
 }
 
@@ -288,6 +289,7 @@ void NavigationSystem::Register(NavAgent* agent) {
     if (A::slot(agent) >= 0) return;
     A::slot(agent) = (int)agents_.size();
     agents_.push_back(agent);
+    transforms_.push_back(agent->transform());
     A::hasDestination(agent) = false;
     A::arrived(agent) = false;
     AddToCrowd(agent);
@@ -299,8 +301,10 @@ void NavigationSystem::Unregister(NavAgent* agent) {
     RemoveFromCrowd(agent);
     A::hasDestination(agent) = false;
     agents_[slot] = agents_.back();
+    transforms_[slot] = transforms_.back();
     A::slot(agents_[slot]) = slot;
     agents_.pop_back();
+    transforms_.pop_back();
     A::slot(agent) = -1;
 }
 
@@ -397,20 +401,26 @@ void NavigationSystem::PostUpdate(float dt) {
     // ahead overlaps the cache misses of a large crowd instead of taking them one by one.
     constexpr size_t kAhead = 8;
     const size_t n = agents_.size();
-    for (size_t i = 0; i < std::min(n, kAhead); ++i) __builtin_prefetch(agents_[i]);
+    for (size_t i = 0; i < std::min(n, kAhead); ++i) {
+        __builtin_prefetch(agents_[i]);
+        __builtin_prefetch(transforms_[i]);
+    }
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(agents_[i + kAhead]);
-        if (i + kAhead / 2 < n) __builtin_prefetch(agents_[i + kAhead / 2]->transform());
+        if (i + kAhead < n) {
+            __builtin_prefetch(agents_[i + kAhead]);
+            __builtin_prefetch(transforms_[i + kAhead]);
+        }
         NavAgent* a = agents_[i];
         if (A::crowdIndex(a) < 0) continue;
         // Moved by hand since the last step: it goes on from where it was put (this step's
         // move, made from the old place, is dropped).
-        if (a->transform()->version() != A::syncedVersion(a)) ReplanFromTransform(a);
-        else SyncBack(a, dt);
+        Transform* t = transforms_[i];
+        if (t->version() != A::syncedVersion(a)) ReplanFromTransform(a);
+        else SyncBack(a, t, dt);
     }
 }
 
-void NavigationSystem::SyncBack(NavAgent* agent, float dt) {
+void NavigationSystem::SyncBack(NavAgent* agent, Transform* t, float dt) {
     const dtCrowdAgent* ag = crowd_->agent(A::crowdIndex(agent));
     if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) return;
     // The walk along the corners is never shorter than the straight line, so only agents that
@@ -435,7 +445,6 @@ void NavigationSystem::SyncBack(NavAgent* agent, float dt) {
     }
     if (!turn && pos == A::syncedPosition(agent)) return;
     if (turn) rot = Quaternion::RotateTowards(rot, Quaternion::LookRotation({vx, 0, vz}), agent->angularSpeed() * dt);
-    Transform* t = agent->transform();
     t->SetPositionAndRotation(pos, rot);
     A::syncedPosition(agent) = pos;
     A::syncedVersion(agent) = t->version();

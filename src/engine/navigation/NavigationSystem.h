@@ -13,6 +13,7 @@
 #include "engine/navigation/NavMeshData.h"
 
 class NavAgent;
+class Transform;
 
 /// Where the active mesh came from.
 enum class NavMeshOrigin { None, Built, MemoryCache, DiskCache, Given };
@@ -96,7 +97,7 @@ public:
 private:
     void MakeCrowd(int capacity, float maxRadius);
     bool GrowCrowd(float radius);
-    void SyncBack(NavAgent* agent, float dt);
+    void SyncBack(NavAgent* agent, Transform* t, float dt);
     void ReplanFromTransform(NavAgent* agent);
     bool PlanTo(NavAgent* agent, Vector3 position);
 
@@ -106,6 +107,9 @@ private:
     NavMeshCache cache_;
     NavLoadReport lastLoad_;
     std::vector<NavAgent*> agents_;
+    // Each agent's transform, by slot: the step reaches it without going through the agent and
+    // its object, two cache misses apiece in a large crowd.
+    std::vector<Transform*> transforms_;
     std::vector<uint32_t> pathScratch_;  // polygon path of the SetDestination being planned
     bool useDiskCache_ = true;
 };

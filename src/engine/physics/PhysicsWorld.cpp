@@ -135,10 +135,16 @@ float ShapeVolume(const btCollisionShape* s) {
     return std::max(e.x(), 1e-4f) * std::max(e.y(), 1e-4f) * std::max(e.z(), 1e-4f);
 }
 
-PhysicsWorld& PhysicsWorld::Get() {
-    static PhysicsWorld* w = new PhysicsWorld();
-    return *w;
+namespace {
+PhysicsWorld* g_world = nullptr;
 }
+
+PhysicsWorld& PhysicsWorld::Get() {
+    if (!g_world) g_world = new PhysicsWorld();
+    return *g_world;
+}
+
+PhysicsWorld* PhysicsWorld::IfCreated() { return g_world; }
 
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
@@ -156,6 +162,10 @@ PhysicsWorld::PhysicsWorld() {
     restDispatcher_->setNearCallback(&NearCallback);
     restBroadphase_ = std::make_unique<btDbvtBroadphase>();
     restBroadphase_->m_fupdates = 0;  // the held crowd barely changes: no tree re-balancing per step
+    // Held hit boxes follow walking, swinging limbs: each one's box in the tree reaches two half
+    // sizes ahead along its motion, so most frames' moves stay inside it and cost neither a tree
+    // update nor a pair search. Queries still test the exact shapes.
+    restBroadphase_->m_prediction = 2;
     rest_ = std::make_unique<btCollisionWorld>(restDispatcher_.get(), restBroadphase_.get(), config_.get());
     rest_->setForceUpdateAllAabbs(false);
     rest_->getPairCache()->setOverlapFilterCallback(filter_.get());

@@ -109,6 +109,9 @@ class PhysicsWorld {
 public:
     /// The world (created on first use, never destroyed: components may outlive static teardown).
     static PhysicsWorld& Get();
+    /// The world if anything has asked for it yet, else null (a scene without physics never
+    /// pays for setting Bullet up).
+    static PhysicsWorld* IfCreated();
 
     // Registration (from the components' OnEnable/OnDisable).
     void AddCollider(Collider* c);

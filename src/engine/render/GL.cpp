@@ -3,6 +3,8 @@
 #include "engine/render/Shaders.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 const char* ShaderPrelude() {
@@ -40,6 +42,42 @@ GLuint Compile(GLenum type, const char* name, const char* source, std::string& e
 }
 }  // namespace
 
+namespace {
+// Uniform locations by program and name. Callers pass literal names, so the pointer finds the
+// entry and the text confirms it; a program id the driver hands out again starts afresh.
+struct UniformKey {
+    GLuint program;
+    const char* name;
+    bool operator==(const UniformKey& o) const { return program == o.program && name == o.name; }
+};
+struct UniformKeyHash {
+    size_t operator()(const UniformKey& k) const {
+        return std::hash<const void*>()(k.name) ^ (std::hash<GLuint>()(k.program) * 0x9E3779B97F4A7C15ull);
+    }
+};
+struct CachedUniform {
+    std::string name;
+    GLint location;
+};
+std::unordered_map<UniformKey, CachedUniform, UniformKeyHash>& UniformCache() {
+    static std::unordered_map<UniformKey, CachedUniform, UniformKeyHash> cache;
+    return cache;
+}
+void ForgetUniforms(GLuint program) {
+    auto& cache = UniformCache();
+    for (auto it = cache.begin(); it != cache.end();) it = it->first.program == program ? cache.erase(it) : std::next(it);
+}
+}  // namespace
+
+GLint Uniform(GLuint program, const char* name) {
+    auto& cache = UniformCache();
+    auto it = cache.find({program, name});
+    if (it != cache.end() && it->second.name == name) return it->second.location;
+    const GLint location = glGetUniformLocation(program, name);
+    cache.insert_or_assign(UniformKey{program, name}, CachedUniform{name, location});
+    return location;
+}
+
 GLuint BuildProgram(const char* name, const char* vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, name, vs, error);
     if (!v) return 0;
@@ -49,6 +87,7 @@ GLuint BuildProgram(const char* name, const char* vs, const char* fs, std::strin
         return 0;
     }
     GLuint p = glCreateProgram();
+    ForgetUniforms(p);
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);

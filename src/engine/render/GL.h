@@ -22,8 +22,8 @@ GLuint MakeFloatVertexArray(GLuint vbo, std::initializer_list<int> sizes);
 /// (capacity, in bytes) when needed; the old store is orphaned rather than waited for.
 void UploadStream(GLuint vbo, const void* data, size_t bytes, size_t& capacity);
 
-/// Location of a uniform (-1 when the compiler dropped it).
-inline GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+/// Location of a uniform (-1 when the compiler dropped it), looked up once per program and name.
+GLint Uniform(GLuint program, const char* name);
 
 /// When false, draws and clears are skipped while everything else runs: the CPU cost of
 /// submission can then be measured apart from the (software) rasterizer's work.

@@ -255,4 +255,64 @@ TEST_F(LifecycleTest, TransformHierarchyKeepsWorldPoseOnReparent) {
     EXPECT_EQ(p->transform()->GetChild(5), nullptr);
     EXPECT_TRUE(Logged("out of range"));
 }
+// Versions and world poses under a stream of moves, reparents and reads: whenever a transform's
+// world position changed since someone last read its version, the version it shows now differs,
+// and every position read is the sum of the local offsets up the chain at that moment.
+TEST_F(LifecycleTest, TransformVersionsShowEveryChangeTheirReadersMissed) {
+    constexpr int kNodes = 7;
+    std::vector<Transform*> t;
+    for (int i = 0; i < kNodes; ++i) t.push_back(GameObject::Create("N" + std::to_string(i))->transform());
+    // A root with two chains under it, and one loose root.
+    const int parents[kNodes] = {-1, 0, 1, 2, 0, 4, -1};
+    for (int i = 0; i < kNodes; ++i)
+        if (parents[i] >= 0) t[i]->SetParent(t[parents[i]], false);
+    auto reference = [&](int i) {
+        Vector3 w;
+        for (Transform* x = t[i]; x; x = x->parent()) w = w + x->localPosition();
+        return w;
+    };
+    struct Seen {
+        bool read = false;
+        uint32_t version = 0;
+        Vector3 world;
+    } seen[kNodes];
+    uint32_t rng = 12345;
+    auto next = [&](int n) {
+        rng = rng * 1664525u + 1013904223u;
+        return (int)((rng >> 8) % (uint32_t)n);
+    };
+    int checked = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int i = next(kNodes);
+        switch (next(4)) {
+            case 0:
+                t[i]->SetLocalPosition({(float)next(9), (float)next(9), (float)next(9)});
+                break;
+            case 1: {
+                // Reparent without keeping the world pose, never under itself.
+                Transform* np = next(3) == 0 ? nullptr : t[next(kNodes)];
+                if (np && np->IsChildOf(t[i])) break;
+                t[i]->SetParent(np, false);
+                break;
+            }
+            case 2: {
+                const uint32_t v = t[i]->version();
+                const Vector3 w = reference(i);
+                if (seen[i].read && !(w == seen[i].world)) {
+                    EXPECT_NE(v, seen[i].version) << "step " << step << ": N" << i << " moved unnoticed";
+                    ++checked;
+                }
+                seen[i] = {true, v, w};
+                break;
+            }
+            default: {
+                const Vector3 p = t[i]->position(), w = reference(i);
+                EXPECT_NEAR(p.x, w.x, 1e-4f) << "step " << step;
+                EXPECT_NEAR(p.y, w.y, 1e-4f) << "step " << step;
+                EXPECT_NEAR(p.z, w.z, 1e-4f) << "step " << step;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);  // the stream did catch moves between reads
+}
 }  // namespace

@@ -66,6 +66,61 @@ TEST_F(BodyTest, SleepingBodyFollowsItsParentUntilWoken) {
     EXPECT_NEAR(character->transform()->position().x, 15.0f, 1e-4f);
 }
 
+// Walks its character a long stride every frame and swings the limb, after Update, the way
+// the animation poses hit boxes.
+class StridePoser : public Behaviour {
+public:
+    Transform* limb = nullptr;
+    int frame = 0;
+    void LateUpdate() override {
+        ++frame;
+        transform()->Translate({0.5f, 0, 0});
+        limb->SetLocalRotation(Quaternion::Euler(0, 0, frame % 2 ? 30.0f : -30.0f));
+    }
+};
+
+// Shoots straight down through the limb's pose as it stands in Update (what the last frame
+// showed), and through where it stood a frame before.
+class Marksman : public Behaviour {
+public:
+    Transform* limb = nullptr;
+    Vector3 previous;
+    int hits = 0, shots = 0, ghostHits = 0;
+    float worstError = 0;
+    void Update() override {
+        const Vector3 now = limb->position();
+        if (shots > 0) {
+            RaycastHit hit;
+            if (Physics::Raycast(now + Vector3(0, 5, 0), {0, -1, 0}, hit) && hit.collider->gameObject() == limb->gameObject()) {
+                ++hits;
+                // The top face of the turned box, under the centre.
+                const float top = now.y + 0.1f / std::cos(30.0f * Mathf::Deg2Rad);
+                worstError = std::max(worstError, std::fabs(hit.point.y - top));
+            }
+            if (Physics::Raycast(previous + Vector3(0, 5, 0), {0, -1, 0}, hit) &&
+                hit.collider->gameObject() == limb->gameObject())
+                ++ghostHits;
+        }
+        previous = now;
+        ++shots;
+    }
+};
+
+TEST_F(BodyTest, ShotSeesTheHitBoxPoseOfItsFrame) {
+    GameObject* character = Make("Walker", {0, 0, 0});
+    character->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Rigidbody* limb = Body("Limb", {0, 1, 0}, {0.2f, 0.2f, 0.2f}, character->transform());
+    limb->Sleep();
+    auto* poser = character->AddComponent<StridePoser>();
+    poser->limb = limb->transform();
+    auto* shooter = Make("Rifle", {0, 0, 0})->AddComponent<Marksman>();
+    shooter->limb = limb->transform();
+    Step(40);
+    EXPECT_EQ(shooter->hits, shooter->shots - 1);
+    EXPECT_EQ(shooter->ghostHits, 0);  // nothing is left where the box stood a frame before
+    EXPECT_LT(shooter->worstError, 2e-3f);
+}
+
 TEST_F(BodyTest, BodyThatStartsAsleepStaysAsleepUntilAForce) {
     LoadSceneText(R"({"objects": [
         {"name": "Bone", "position": [0, 3, 0],
