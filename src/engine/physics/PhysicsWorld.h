@@ -36,6 +36,8 @@ struct PhysicsEntity {
     bool heldList = false;     ///< polled once per frame rather than every step
     uint32_t layerBits = 0;    ///< layers of its collider(s)
     PhysicsBody* ownerBody = nullptr;  ///< body this entity belongs to (itself for a body)
+    uint64_t heardStep = 0;    ///< step heardBits was taken in (0: never)
+    uint32_t heardBits = 0;    ///< callback bits of the running behaviours that hear its events
 };
 
 /// A registered collider.
