@@ -146,6 +146,7 @@ public:
         if (e0->ownerBody && e0->ownerBody == e1->ownerBody) return false;
         if (!(e0->trigger || e1->trigger || e0->mover || e1->mover)) return false;
         if ((w_->CollideMask(e0->layerBits) & e1->layerBits) == 0) return false;
+        if ((e1->layerBits & ~e0->excludeBits) == 0 || (e0->layerBits & ~e1->excludeBits) == 0) return false;
         // A body and the bodies below it in the hierarchy are one character: its root sensor
         // or capsule does not report its own ragdoll bones, nor a bone its parent bones.
         if (e0->ownerBody && e1->ownerBody) {
@@ -637,6 +638,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     p->serial = nextSerial_++;
     p->trigger = c->isTrigger();
     p->layerBits = Physics::LayerBit(p->gameObject->layer());
+    p->excludeBits = (uint32_t)c->excludeLayers();
     PhysicsAccess::Proxy(c) = p;
     Rigidbody* rb = dynamic_cast<CharacterController*>(c) ? nullptr : c->attachedRigidbody();
     p->attachedRef = rb;
@@ -694,6 +696,7 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
     if (!p) return;
     bool wasTrigger = p->trigger;
     p->trigger = c->isTrigger();
+    p->excludeBits = (uint32_t)c->excludeLayers();
     if (p->body) {
         PhysicsBody* b = p->body;
         auto& ch = b->children;
@@ -760,9 +763,13 @@ btTransform PhysicsWorld::ChildLocal(const PhysicsBody* b, const PhysicsProxy* p
 }
 
 void PhysicsWorld::RecomputeLayerBits(PhysicsBody* b) {
-    uint32_t bits = 0;
-    for (PhysicsProxy* c : b->children) bits |= c->layerBits;
+    uint32_t bits = 0, exclude = b->children.empty() ? 0u : ~0u;
+    for (PhysicsProxy* c : b->children) {
+        bits |= c->layerBits;
+        exclude &= c->excludeBits;
+    }
     b->layerBits = bits;
+    b->excludeBits = exclude;
 }
 
 void PhysicsWorld::AddBody(Rigidbody* rb) {
