@@ -21,6 +21,9 @@ constexpr float kBoxMargin = 0.01f;
 constexpr float kPromotePadding = 0.5f;  // metres around a moving body that wake obstacles
 constexpr uint64_t kPromoteSteps = 25;   // steps an obstacle stays after the mover left
 constexpr float kScaleEpsilon = 1e-5f;
+constexpr float kSleepLinear = 0.8f;          // m/s: Bullet's own
+constexpr float kSleepAngular = 1.0f;         // rad/s: Bullet's own
+constexpr float kJointedSleepAngular = 2.5f;  // rad/s: a limb on a joint
 
 // The behaviour a component is, when its type overrides one of the callbacks in bits and it runs
 // (enabled, on an active object); null otherwise. A registered type says what it overrides, so
@@ -1132,6 +1135,11 @@ void PhysicsWorld::BuildJoint(PhysicsJoint* pj) {
 
 void PhysicsWorld::UpdateJoints(PhysicsBody* b) {
     using Mode = PhysicsBody::Mode;
+    // A ragdoll lying on the ground never quite stops: its light limbs keep turning a little
+    // against their joint limits. Jointed bodies park below a looser turn rate, as Bullet's own
+    // ragdoll does, so a fallen body costs nothing once it has come to rest.
+    const bool jointed = std::any_of(b->joints.begin(), b->joints.end(), [](const PhysicsJoint* j) { return j->constraint != nullptr; });
+    if (b->body) b->body->setSleepingThresholds(kSleepLinear, jointed ? kJointedSleepAngular : kSleepAngular);
     for (PhysicsJoint* j : b->joints) {
         if (!j->constraint) continue;
         bool aIn = j->a && j->a->inWorld, bIn = !j->b || j->b->inWorld;
