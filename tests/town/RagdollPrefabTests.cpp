@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "engine/core/World.h"
 #include "platform/Object.h"
 #include "platform/Physics.h"
 #include "support/EngineTest.h"
@@ -80,7 +79,7 @@ TEST_F(RagdollPrefabTest, HumanoidFallsTogetherWhenWoken) {
 TEST_F(RagdollPrefabTest, AFallenHumanoidComesToRest) {
     for (const char* look : {"pedestrian_a", "target_a", "wanderer_b"}) {
         SCOPED_TRACE(look);
-        World::Get().DestroyAll();
+        DestroyAll();
         Ground();
         GameObject* man = Object::Instantiate(Prefab::Load(look), {0, 0, 0}, Quaternion::identity());
         ASSERT_NE(man, nullptr);
