@@ -1,10 +1,12 @@
-// A mission as it is played, headless: the bot's whole run of level 1 against the clock
-// (game seconds per wall-clock second), and the heap allocations of the frames of play —
-// aiming, scoped with the breath held, and with a bullet-time bullet in flight.
+// A mission as it is played, headless: the bot's whole run against the clock (game seconds per
+// wall-clock second) on level 1 and on the busiest level, what one frame of the busiest level
+// costs with its crowd, cars, wanderers and targets all out, and the heap allocations of the
+// frames of play — aiming, scoped with the breath held, and with a bullet-time bullet in flight.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,14 +23,18 @@
 #include "platform/Application.h"
 #include "platform/Input.h"
 #include "platform/Object.h"
+#include "platform/Render.h"
 #include "platform/Time.h"
+#include "platform/Traffic.h"
 #include "platform/UI.h"
+#include "town/PedestrianSystemManager.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kDt = 1.0 / 60.0;
 constexpr int kMaxBotFrames = 60 * 600;
+constexpr int kLevels = 30;
 
 void Setup() {
     static bool done = false;
@@ -70,15 +76,16 @@ struct BotRun {
     double ratio() const { return wall > 0 ? game / wall : 0; }
 };
 
-BotRun RunBot() {
+BotRun RunBot(int level, const std::string& goal) {
     BotRun r;
     const auto l0 = Clock::now();
-    StartMission(1);
+    StartMission(level);
     // The run is the mission's frames, from its first to the one the bot ends; the scene load
     // before them is said apart.
     const auto t0 = Clock::now();
     r.load = std::chrono::duration<double>(t0 - l0).count();
     const double g0 = Time::timeAsDouble(), u0 = Time::unscaledTimeAsDouble();
+    GameLifecycleRunner::SetAutoPlayGoal(goal);
     GameLifecycleRunner::AutoPlay(true);
     while (!Application::isQuitting() && r.frames < kMaxBotFrames) {
         World::Get().RunFrame(kDt, false);
@@ -95,12 +102,115 @@ BotRun RunBot() {
 void BM_BotPlaysLevel1(benchmark::State& state) {
     Setup();
     for (auto _ : state) {
-        BotRun r = RunBot();
+        BotRun r = RunBot(1, "win");
         state.counters["game_s"] = r.game;
         state.counters["x_real_time"] = r.ratio();
     }
 }
 BENCHMARK(BM_BotPlaysLevel1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the busiest level -----------------------------------------------------------------------
+
+// What a level puts on the streets at most: the walkers its pedestrian networks may have out at
+// once, the characters it places (wanderers, targets, anyone posed), and the cars of its traffic.
+struct Census {
+    int walkers = 0, characters = 0, cars = 0;
+    int total() const { return walkers + characters + cars; }
+};
+
+template <class T>
+std::vector<T*> Running() {
+    std::vector<T*> out;
+    for (GameObject* go : World::Get().objects())
+        if (!go->destroyRequested() && go->activeInHierarchy())
+            for (T* c : go->GetComponents<T>())
+                if (c->isActiveAndEnabled()) out.push_back(c);
+    return out;
+}
+
+Census CountStreets() {
+    Census c;
+    for (PedestrianSystem::PedestrianSystemManager* m : Running<PedestrianSystem::PedestrianSystemManager>())
+        c.walkers += m->maxSpawnLimit;
+    c.characters = (int)Running<HumanoidPoser>().size();
+    for (TrafficManager* t : Running<TrafficManager>()) c.cars += t->maxCars;
+    return c;
+}
+
+// Live count of what walks and drives now.
+Census CountLive() {
+    Census c;
+    for (PedestrianSystem::PedestrianSystemManager* m : Running<PedestrianSystem::PedestrianSystemManager>())
+        c.walkers += m->curPedestiansSpawned;
+    c.characters = (int)Running<HumanoidPoser>().size() - c.walkers;
+    for (TrafficManager* t : Running<TrafficManager>()) c.cars += t->carCount();
+    return c;
+}
+
+struct Busiest {
+    int level = 0;
+    Census census;
+};
+
+// Loads every level and counts; the last of equals wins (later levels are the harder ones).
+const Busiest& BusiestLevel() {
+    static Busiest best;
+    if (best.level) return best;
+    for (int level = 1; level <= kLevels; ++level) {
+        StartMission(level);
+        Frames(1);
+        const Census c = CountStreets();
+        if (c.total() >= best.census.total()) best = {level, c};
+    }
+    return best;
+}
+
+struct FrameCost {
+    double meanMs = 0, medianMs = 0, worstMs = 0, cpuShare = 0;
+    Census live;
+    int frames = 0;
+    double fillGame = 0;
+};
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// The busiest level with nobody playing: once its networks are full (or half a minute has
+// passed), the cost of each of the next frames.
+FrameCost MeasureBusiestFrames(int level, int frames) {
+    FrameCost f;
+    StartMission(level);
+    Frames(1);
+    const Census most = CountStreets();
+    const double g0 = Time::timeAsDouble();
+    for (int i = 0; i < 60 * 30 && CountLive().walkers < most.walkers; ++i) Frames(1);
+    f.fillGame = Time::timeAsDouble() - g0;
+    std::vector<double> ms;
+    ms.reserve((size_t)frames);
+    const double cpu0 = ProcessCpuSeconds();
+    const auto w0 = Clock::now();
+    for (int i = 0; i < frames && !Application::isQuitting(); ++i) {
+        const auto t0 = Clock::now();
+        World::Get().RunFrame(kDt, false);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+    f.cpuShare = wall > 0 ? (ProcessCpuSeconds() - cpu0) / wall : 0;
+    f.live = CountLive();
+    f.frames = (int)ms.size();
+    if (ms.empty()) return f;
+    double sum = 0;
+    for (double m : ms) sum += m;
+    f.meanMs = sum / ms.size();
+    std::sort(ms.begin(), ms.end());
+    f.medianMs = ms[ms.size() / 2];
+    f.worstMs = ms.back();
+    EngineContext::Get().quitting = false;
+    return f;
+}
 
 // ---- the frames of play ----------------------------------------------------------------------
 
@@ -238,22 +348,56 @@ Play FramesOfPlay() {
     return play;
 }
 
+// Three bot runs, sorted by speed; each printed.
+std::vector<BotRun> BotRuns(int level, const std::string& goal) {
+    std::vector<BotRun> runs;
+    for (int i = 0; i < 3; ++i) runs.push_back(RunBot(level, goal));
+    std::sort(runs.begin(), runs.end(), [](const BotRun& a, const BotRun& b) { return a.ratio() < b.ratio(); });
+    for (const BotRun& r : runs)
+        std::printf("bot run, level %d (%s): %d frames, %.2f game s (%.2f s of frame time), %.3f wall s, %.3f ms a "
+                    "frame, %.1fx; the load before: %.0f ms\n",
+                    level, goal.c_str(), r.frames, r.game, r.onScreen, r.wall, r.wall * 1000 / std::max(r.frames, 1),
+                    r.ratio(), r.load * 1000);
+    return runs;
+}
+
 void ReportGoals() {
     Setup();
     std::printf("\n");
-    std::vector<BotRun> runs;
-    for (int i = 0; i < 3; ++i) runs.push_back(RunBot());
-    std::sort(runs.begin(), runs.end(), [](const BotRun& a, const BotRun& b) { return a.ratio() < b.ratio(); });
+    char buf[300];
+    const std::vector<BotRun> first = BotRuns(1, "win");
+    std::printf("level 1, the bot's win: %.1fx real time (median of 3)\n", first[1].ratio());
+
+    const Busiest& busiest = BusiestLevel();
+    const Census& most = busiest.census;
+    std::printf("busiest level: %d (at most %d walkers of its networks, %d characters placed, %d cars)\n",
+                busiest.level, most.walkers, most.characters, most.cars);
+
+    std::vector<FrameCost> costs;
+    for (int i = 0; i < 3; ++i) costs.push_back(MeasureBusiestFrames(busiest.level, 600));
+    for (const FrameCost& f : costs)
+        std::printf("level %d frames: %d frames, mean %.3f ms, median %.3f ms, worst %.3f ms, cpu %.2f of one core; "
+                    "out: %d walkers, %d other characters, %d cars (after %.1f game s)\n",
+                    busiest.level, f.frames, f.meanMs, f.medianMs, f.worstMs, f.cpuShare, f.live.walkers,
+                    f.live.characters, f.live.cars, f.fillGame);
+    std::sort(costs.begin(), costs.end(), [](const FrameCost& a, const FrameCost& b) { return a.meanMs < b.meanMs; });
+    const FrameCost& mid = costs[1];
+    std::snprintf(buf, sizeof buf,
+                  "%.3f ms a frame on level %d (mean of %d frames, median of 3 runs; %d walkers, %d other characters, "
+                  "%d cars out)",
+                  mid.meanMs, busiest.level, mid.frames, mid.live.walkers, mid.live.characters, mid.live.cars);
+    ReportGoal("mission_frame", buf, "at most 2 ms", mid.frames > 0 && mid.meanMs <= 2.0);
+
+    // The bot plays the whole clock out (it never takes the last target): every frame of the
+    // level is played, its shots and their slow motion among them.
+    const std::vector<BotRun> runs = BotRuns(busiest.level, "lose:0");
     const BotRun& median = runs[1];
-    for (const BotRun& r : runs)
-        std::printf("bot run: %d frames, %.2f game s (%.2f s of frame time), %.3f wall s, %.3f ms a frame; the load before: %.0f ms\n",
-                    r.frames, r.game, r.onScreen, r.wall, r.wall * 1000 / std::max(r.frames, 1), r.load * 1000);
-    bool allWon = true;
-    for (const BotRun& r : runs) allWon = allWon && r.exitCode == 0;
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "%.1fx real time (%.1f game s in %.2f wall s, median of 3%s)", median.ratio(),
-                  median.game, median.wall, allWon ? "" : "; the bot did not win every run");
-    ReportGoal("mission_headless", buf, "at least 20x", allWon && median.ratio() >= 20.0);
+    bool allLost = true;
+    for (const BotRun& r : runs) allLost = allLost && r.exitCode == 0;
+    std::snprintf(buf, sizeof buf, "%.1fx real time on level %d (%.1f game s in %.2f wall s, median of 3%s)",
+                  median.ratio(), busiest.level, median.game, median.wall,
+                  allLost ? "" : "; the bot did not reach its goal every run");
+    ReportGoal("mission_headless", buf, "at least 100x", allLost && median.ratio() >= 100.0);
 
     const Play play = FramesOfPlay();
     const int frames = play.aiming.frames + play.scoped.frames + play.flying.frames;

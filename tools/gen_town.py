@@ -109,7 +109,7 @@ def renderer(mesh, material, shadows=True):
     return comp("MeshRenderer", **f)
 
 
-def box_collider(center=None, size=None, trigger=False):
+def box_collider(center=None, size=None, trigger=False, exclude=0):
     f = {}
     if center is not None:
         f["center"] = vec(*center)
@@ -117,7 +117,15 @@ def box_collider(center=None, size=None, trigger=False):
         f["size"] = vec(*size)
     if trigger:
         f["isTrigger"] = True
+    if exclude:
+        f["excludeLayers"] = exclude
     return comp("BoxCollider", **f)
+
+
+# What zones and sensors listen for are other zones and sensors (waypoints, points, spawner
+# volumes, a walker's sensor); the limbs on the character layer walking through them are
+# nobody's business there, and leaving them out spares a test per limb and step.
+LIMBS = 1 << CHARACTER_LAYER
 
 
 # Navigation marking: the navmesh is built from the colliders of objects that carry a
@@ -1195,9 +1203,11 @@ def humanoid(name, outfit, tag, head_tag, target=False, behaviours=(), root_comp
     # Points and waypoints are trigger volumes; this sensor lets the root's components hear
     # them (callbacks reach the object of the collider's body, the kinematic root). It is a
     # trigger on Ignore Raycast so that aim rays and bullets meet the limbs, never the sensor, and
-    # it clears the ground so that standing on a pavement is no trigger entry.
-    sensor_shape = (box_collider(center=(0, 1.0, 0), size=(0.4, 1.2, 0.4), trigger=True) if box_limbs else
-                    comp("CapsuleCollider", isTrigger=True, center=vec(0, 1.0, 0), radius=0.3, height=1.2))
+    # it clears the ground so that standing on a pavement is no trigger entry. Other people's limbs
+    # brushing past are no business of the sensor's.
+    sensor_shape = (box_collider(center=(0, 1.0, 0), size=(0.4, 1.2, 0.4), trigger=True, exclude=LIMBS) if box_limbs
+                    else comp("CapsuleCollider", isTrigger=True, center=vec(0, 1.0, 0), radius=0.3, height=1.2,
+                              excludeLayers=LIMBS))
     sensor = obj("Sensor", layer=IGNORE_RAYCAST_LAYER, tag=tag, components=[sensor_shape])
     children = [hips, sensor]
     if target:
@@ -1498,7 +1508,7 @@ def network_prefab(net):
     children = [obj("Waypoints", oid="mgr", components=[manager], children=waypoints)]
     for k, (cx, cz, sx, sz) in enumerate(net.spawners):
         children.append(obj("Spawner_%d" % k, pos=(cx, 0, cz), layer=IGNORE_RAYCAST_LAYER, components=[
-            box_collider(center=(0, SPAWNER_HEIGHT / 2, 0), size=(sx, SPAWNER_HEIGHT, sz), trigger=True),
+            box_collider(center=(0, SPAWNER_HEIGHT / 2, 0), size=(sx, SPAWNER_HEIGHT, sz), trigger=True, exclude=LIMBS),
             comp("PedestrianSpawner", pediSystemManager="#mgr/PedestrianSystemManager")]))
     title = "PedNet_" + "".join(w.capitalize() for w in net.name.split("_"))
     return obj(title, children=children)

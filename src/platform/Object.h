@@ -121,8 +121,9 @@ enum CallbackBits : uint32_t {
     kCbUpdate = 1,
     kCbFixedUpdate = 2,
     kCbLateUpdate = 4,
-    kCbTrigger = 8,
+    kCbTrigger = 8,       ///< any of the three trigger callbacks
     kCbCollision = 16,
+    kCbTriggerStay = 32,  ///< OnTriggerStay itself (the one called every step of an overlap)
 };
 
 /// Base of everything attached to a game object.
@@ -469,6 +470,7 @@ constexpr uint32_t CallbackMask() {
             !std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Behaviour::OnTriggerStay)> ||
             !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Behaviour::OnTriggerExit)>)
             m |= kCbTrigger;
+        if (!std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Behaviour::OnTriggerStay)>) m |= kCbTriggerStay;
         if (!std::is_same_v<decltype(&T::OnCollisionEnter), decltype(&Behaviour::OnCollisionEnter)>)
             m |= kCbCollision;
         return m;

@@ -156,6 +156,12 @@ public:
     float bounciness() const { return bounciness_; }
     /// Sets the restitution.
     void SetBounciness(float b);
+    /// Layers (bit per layer) this collider neither touches nor reports, on top of the layer
+    /// matrix: a sensor that only listens for zones leaves the limbs walking through it alone.
+    /// Contacts and trigger pairs only; queries do not look at it. Default 0 (none).
+    int excludeLayers() const { return excludeLayers_; }
+    /// Sets the excluded layers.
+    void SetExcludeLayers(int mask);
     /// The Rigidbody on this object or its nearest ancestor, or null.
     Rigidbody* attachedRigidbody() const;
     /// World-space bounding box of the shape (empty box at the object when it has no shape).
@@ -180,6 +186,7 @@ private:
     bool isTrigger_ = false;
     float friction_ = 0.6f;
     float bounciness_ = 0.0f;
+    int excludeLayers_ = 0;
     PhysicsProxy* proxy_ = nullptr;
 };
 

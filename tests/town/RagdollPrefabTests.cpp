@@ -73,4 +73,33 @@ TEST_F(RagdollPrefabTest, HumanoidFallsTogetherWhenWoken) {
     }
 }
 
+// A fallen body comes to rest and stays there: Bullet parks it (its velocities read zero), so the
+// shot lying in the street cost the step nothing. Limbs on joints keep turning a little against
+// their limits as they lie; they must still come to rest.
+TEST_F(RagdollPrefabTest, AFallenHumanoidComesToRest) {
+    for (const char* look : {"pedestrian_a", "target_a", "wanderer_b"}) {
+        SCOPED_TRACE(look);
+        DestroyAll();
+        Ground();
+        GameObject* man = Object::Instantiate(Prefab::Load(look), {0, 0, 0}, Quaternion::identity());
+        ASSERT_NE(man, nullptr);
+        std::vector<Rigidbody*> bodies;
+        for (Rigidbody* rb : man->GetComponentsInChildren<Rigidbody>())
+            if (!rb->isKinematic()) bodies.push_back(rb);
+        ASSERT_GE(bodies.size(), 8u);
+        FixedSteps(5);
+        for (Rigidbody* rb : bodies) {
+            rb->SetUseGravity(true);
+            rb->WakeUp();
+        }
+        bodies.front()->AddForce({0, 0, 3}, ForceMode::VelocityChange);
+        FixedSteps(50 * 12);
+        for (Rigidbody* rb : bodies) {
+            EXPECT_EQ(rb->velocity().magnitude(), 0.0f) << rb->name();
+            EXPECT_EQ(rb->angularVelocity().magnitude(), 0.0f) << rb->name();
+            EXPECT_GT(rb->transform()->position().y, -0.2f) << rb->name();
+        }
+    }
+}
+
 }  // namespace

@@ -37,6 +37,12 @@ void Collider::SetBounciness(float b) {
     RebuildShape();
 }
 
+void Collider::SetExcludeLayers(int mask) {
+    if (mask == excludeLayers_) return;
+    excludeLayers_ = mask;
+    RebuildShape();
+}
+
 Rigidbody* Collider::attachedRigidbody() const {
     if (!gameObject()) return nullptr;
     return gameObject()->GetComponentInParent<Rigidbody>();
@@ -60,7 +66,8 @@ Bounds Collider::bounds() const {
 void Collider::Reflect(Reflector<Collider>& r) {
     r.field("isTrigger", &Collider::isTrigger_, &Collider::SetIsTrigger)
         .field("friction", &Collider::friction_, &Collider::SetFriction).min(0)
-        .field("bounciness", &Collider::bounciness_, &Collider::SetBounciness).range(0, 1);
+        .field("bounciness", &Collider::bounciness_, &Collider::SetBounciness).range(0, 1)
+        .field("excludeLayers", &Collider::excludeLayers_, &Collider::SetExcludeLayers);
 }
 
 void BoxCollider::SetCenter(Vector3 c) {

@@ -21,6 +21,88 @@ constexpr float kBoxMargin = 0.01f;
 constexpr float kPromotePadding = 0.5f;  // metres around a moving body that wake obstacles
 constexpr uint64_t kPromoteSteps = 25;   // steps an obstacle stays after the mover left
 constexpr float kScaleEpsilon = 1e-5f;
+constexpr float kSleepLinear = 0.8f;          // m/s: Bullet's own
+constexpr float kSleepAngular = 1.0f;         // rad/s: Bullet's own
+constexpr float kJointedSleepAngular = 2.5f;  // rad/s: a limb on a joint
+
+// The behaviour a component is, when its type overrides one of the callbacks in bits and it runs
+// (enabled, on an active object); null otherwise. A registered type says what it overrides, so
+// most components are passed over without a type test.
+Behaviour* RunningReceiver(Component* c, uint32_t bits) {
+    const TypeInfo* ti = c->typeInfo();
+    if (ti && !(ti->callbacks & bits)) return nullptr;
+    auto* b = ti ? static_cast<Behaviour*>(c) : dynamic_cast<Behaviour*>(c);
+    return b && b->isActiveAndEnabled() ? b : nullptr;
+}
+
+constexpr uint32_t kCbContactEvents = kCbTrigger | kCbTriggerStay | kCbCollision;
+
+// Calls fn for every running behaviour that hears a collider's events and overrides one of the
+// callbacks in bits: those on the collider's object and, when the collider belongs to a rigid
+// body on another object, those on the body's object.
+template <class Fn>
+void ForReceivers(const PhysicsProxy* self, uint32_t bits, Fn&& fn) {
+    auto visit = [&](GameObject* go) {
+        const auto& comps = go->components();
+        for (size_t i = 0; i < comps.size(); ++i)
+            if (Behaviour* b = RunningReceiver(comps[i].get(), bits)) fn(b);
+    };
+    visit(self->gameObject);
+    Rigidbody* rb = self->body ? self->body->rb : self->attachedRef.get();
+    if (rb && rb->gameObject() != self->gameObject) visit(rb->gameObject());
+}
+
+uint32_t HeardBits(const PhysicsProxy* p) {
+    uint32_t bits = 0;
+    ForReceivers(p, kCbContactEvents, [&bits](Behaviour* b) {
+        const TypeInfo* ti = b->typeInfo();
+        bits |= ti ? ti->callbacks : kCbContactEvents;
+    });
+    return bits;
+}
+
+// What the behaviours hearing an entity's events listen to, taken once per step: the near
+// callback asks for every pair it would test.
+uint32_t HeardBits(PhysicsEntity& e, uint64_t step) {
+    if (e.heardStep == step) return e.heardBits;
+    uint32_t bits = 0;
+    if (e.isBody) {
+        for (const PhysicsProxy* c : static_cast<PhysicsBody&>(e).children) bits |= HeardBits(c);
+    } else {
+        bits = HeardBits(static_cast<const PhysicsProxy*>(&e));
+    }
+    e.heardStep = step;
+    e.heardBits = bits;
+    return bits;
+}
+
+bool Simulated(const PhysicsEntity& e) {
+    return e.isBody && static_cast<const PhysicsBody&>(e).mode == PhysicsBody::Mode::Dynamic;
+}
+
+bool Hollow(const PhysicsEntity& e) { return e.isBody && static_cast<const PhysicsBody&>(e).children.empty(); }
+
+// Whether a pair's contacts matter to anyone: the solver needs them when a simulated body meets
+// a solid; otherwise they only feed callbacks, so a pair nobody hears is not worth testing. A
+// trigger pair is heard by trigger callbacks, a solid pair by collision callbacks; a body with no
+// colliders of its own has nothing to touch with.
+bool Wanted(PhysicsEntity& a, PhysicsEntity& b) {
+    if (Hollow(a) || Hollow(b)) return false;
+    const bool trigger = a.trigger || b.trigger;
+    if (!trigger && (Simulated(a) || Simulated(b))) return true;
+    const uint64_t step = PhysicsWorld::Get().stepCount();
+    const uint32_t heard = HeardBits(a, step) | HeardBits(b, step);
+    return (heard & (trigger ? kCbTrigger : kCbCollision)) != 0;
+}
+
+// A pair left untested must not keep the contacts of its last test: they would read as a lasting
+// overlap. Without its algorithm it is tested afresh once someone hears it again.
+void DropAlgorithm(btBroadphasePair& pair, btCollisionDispatcher& dispatcher) {
+    if (!pair.m_algorithm) return;
+    pair.m_algorithm->~btCollisionAlgorithm();
+    dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+    pair.m_algorithm = nullptr;
+}
 
 // Bullet keeps static objects out of the narrow phase when neither side is awake. Trigger
 // pairs of two non-simulated objects (a zone and a transform-moved collider) are re-tested
@@ -28,11 +110,15 @@ constexpr float kScaleEpsilon = 1e-5f;
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* ea = static_cast<PhysicsEntity*>(a->getUserPointer());
+    auto* eb = static_cast<PhysicsEntity*>(b->getUserPointer());
     if (!a->isActive() && !b->isActive()) {
-        auto* ea = static_cast<const PhysicsEntity*>(a->getUserPointer());
-        auto* eb = static_cast<const PhysicsEntity*>(b->getUserPointer());
         if (!ea || !eb || (!ea->trigger && !eb->trigger)) return;
         if (pair.m_algorithm && !ea->moved && !eb->moved) return;
+    }
+    if (ea && eb && !Wanted(*ea, *eb)) {
+        DropAlgorithm(pair, dispatcher);
+        return;
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -58,9 +144,12 @@ public:
         auto* e0 = static_cast<const PhysicsEntity*>(o0->getUserPointer());
         auto* e1 = static_cast<const PhysicsEntity*>(o1->getUserPointer());
         if (!e0 || !e1) return false;
+        // Two trigger copies meet as their originals do in the simulated world.
+        if (o0->getUserIndex() == kTwinObject && o1->getUserIndex() == kTwinObject) return false;
         if (e0->ownerBody && e0->ownerBody == e1->ownerBody) return false;
         if (!(e0->trigger || e1->trigger || e0->mover || e1->mover)) return false;
         if ((w_->CollideMask(e0->layerBits) & e1->layerBits) == 0) return false;
+        if ((e1->layerBits & ~e0->excludeBits) == 0 || (e0->layerBits & ~e1->excludeBits) == 0) return false;
         // A body and the bodies below it in the hierarchy are one character: its root sensor
         // or capsule does not report its own ragdoll bones, nor a bone its parent bones.
         if (e0->ownerBody && e1->ownerBody) {
@@ -562,6 +651,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     p->serial = nextSerial_++;
     p->trigger = c->isTrigger();
     p->layerBits = Physics::LayerBit(p->gameObject->layer());
+    p->excludeBits = (uint32_t)c->excludeLayers();
     PhysicsAccess::Proxy(c) = p;
     Rigidbody* rb = dynamic_cast<CharacterController*>(c) ? nullptr : c->attachedRigidbody();
     p->attachedRef = rb;
@@ -619,6 +709,7 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
     if (!p) return;
     bool wasTrigger = p->trigger;
     p->trigger = c->isTrigger();
+    p->excludeBits = (uint32_t)c->excludeLayers();
     if (p->body) {
         PhysicsBody* b = p->body;
         auto& ch = b->children;
@@ -685,9 +776,13 @@ btTransform PhysicsWorld::ChildLocal(const PhysicsBody* b, const PhysicsProxy* p
 }
 
 void PhysicsWorld::RecomputeLayerBits(PhysicsBody* b) {
-    uint32_t bits = 0;
-    for (PhysicsProxy* c : b->children) bits |= c->layerBits;
+    uint32_t bits = 0, exclude = b->children.empty() ? 0u : ~0u;
+    for (PhysicsProxy* c : b->children) {
+        bits |= c->layerBits;
+        exclude &= c->excludeBits;
+    }
     b->layerBits = bits;
+    b->excludeBits = exclude;
 }
 
 void PhysicsWorld::AddBody(Rigidbody* rb) {
@@ -1050,6 +1145,11 @@ void PhysicsWorld::BuildJoint(PhysicsJoint* pj) {
 
 void PhysicsWorld::UpdateJoints(PhysicsBody* b) {
     using Mode = PhysicsBody::Mode;
+    // A ragdoll lying on the ground never quite stops: its light limbs keep turning a little
+    // against their joint limits. Jointed bodies park below a looser turn rate, as Bullet's own
+    // ragdoll does, so a fallen body costs nothing once it has come to rest.
+    const bool jointed = std::any_of(b->joints.begin(), b->joints.end(), [](const PhysicsJoint* j) { return j->constraint != nullptr; });
+    if (b->body) b->body->setSleepingThresholds(kSleepLinear, jointed ? kJointedSleepAngular : kSleepAngular);
     for (PhysicsJoint* j : b->joints) {
         if (!j->constraint) continue;
         bool aIn = j->a && j->a->inWorld, bIn = !j->b || j->b->inWorld;
@@ -1242,26 +1342,10 @@ void PhysicsWorld::CollectPairs() {
 namespace {
 enum class TriggerKind { Enter, Stay, Exit };
 
-template <class Fn>
-void ForReceivers(const PhysicsProxy* self, Fn&& fn) {
-    auto visit = [&](GameObject* go) {
-        const auto& comps = go->components();
-        for (size_t i = 0; i < comps.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(comps[i].get());
-            if (!b || !b->isActiveAndEnabled()) continue;
-            fn(b);
-        }
-    };
-    visit(self->gameObject);
-    Rigidbody* rb = self->body ? self->body->rb : self->attachedRef.get();
-    if (rb && rb->gameObject() != self->gameObject) visit(rb->gameObject());
-}
-
 void SendTrigger(TriggerKind kind, const PhysicsProxy* self, const PhysicsProxy* other) {
     Collider* oc = other->collider;
-    ForReceivers(self, [&](Behaviour* b) {
-        const TypeInfo* ti = b->typeInfo();
-        if (ti && !(ti->callbacks & kCbTrigger)) return;
+    // Stay comes every step of an overlap: only those that override it hear it.
+    ForReceivers(self, kind == TriggerKind::Stay ? kCbTriggerStay : kCbTrigger, [&](Behaviour* b) {
         switch (kind) {
             case TriggerKind::Enter: b->OnTriggerEnter(oc); break;
             case TriggerKind::Stay: b->OnTriggerStay(oc); break;
@@ -1352,11 +1436,7 @@ void PhysicsWorld::DeliverEvents() {
                 }
             }
             if (col.contacts.empty()) break;
-            ForReceivers(self, [&](Behaviour* beh) {
-                const TypeInfo* ti = beh->typeInfo();
-                if (ti && !(ti->callbacks & kCbCollision)) return;
-                beh->OnCollisionEnter(col);
-            });
+            ForReceivers(self, kCbCollision, [&](Behaviour* beh) { beh->OnCollisionEnter(col); });
         }
     }
 }

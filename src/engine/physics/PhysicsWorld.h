@@ -35,7 +35,10 @@ struct PhysicsEntity {
     bool moved = false;        ///< pose changed since the last step (trigger pairs re-test)
     bool heldList = false;     ///< polled once per frame rather than every step
     uint32_t layerBits = 0;    ///< layers of its collider(s)
+    uint32_t excludeBits = 0;  ///< layers it never pairs with (a body: those all its colliders exclude)
     PhysicsBody* ownerBody = nullptr;  ///< body this entity belongs to (itself for a body)
+    uint64_t heardStep = 0;    ///< step heardBits was taken in (0: never)
+    uint32_t heardBits = 0;    ///< callback bits of the running behaviours that hear its events
 };
 
 /// A registered collider.

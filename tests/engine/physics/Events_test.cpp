@@ -198,6 +198,100 @@ TEST_F(TriggerTest, CharacterSensorIgnoresItsOwnRagdoll) {
     EXPECT_EQ(Of("Walker", "enter").size(), 1u);
 }
 
+// A pair that nobody hears is not tested; once someone listens again it is tested afresh, so a
+// guest that left meanwhile is not reported as still inside, and one still inside enters anew.
+TEST_F(TriggerTest, UnheardPairsStartAfreshWhenSomeoneListens) {
+    BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->SetIsTrigger(true);
+    EventRecorder* ear = Record(zone->gameObject());
+    BoxCollider* guest = Box("Guest", {0, 0, 0}, {1, 1, 1}, kBodyLayer);
+    FixedSteps(2);
+    ASSERT_EQ(Of("Zone", "enter").size(), 1u);
+
+    ear->SetEnabled(false);
+    FixedSteps(1);
+    guest->transform()->SetPosition({10, 0, 0});
+    FixedSteps(2);
+    ear->SetEnabled(true);
+    FixedSteps(3);
+    EXPECT_EQ(Of("Zone", "enter").size(), 1u);
+    EXPECT_TRUE(Of("Zone", "stay").size() <= 1u) << "stays heard for a guest 10 m away";
+    for (const auto& e : Of("Zone")) EXPECT_NE(e.kind, "exit");
+
+    ear->SetEnabled(false);
+    guest->transform()->SetPosition({0, 0, 0});
+    FixedSteps(2);
+    ear->SetEnabled(true);
+    FixedSteps(2);
+    EXPECT_EQ(Of("Zone", "enter").size(), 2u);
+    // The guest moves about inside while nobody listens; a listener added to it hears it enter.
+    ear->SetEnabled(false);
+    FixedSteps(1);
+    guest->transform()->SetPosition({0.5f, 0, 0});
+    FixedSteps(1);
+    Record(guest->gameObject());
+    FixedSteps(2);
+    ASSERT_EQ(Of("Guest", "enter").size(), 1u);
+    EXPECT_EQ(Of("Guest", "enter")[0].other, "Zone");
+}
+
+struct ExcludeCase {
+    const char* label;
+    bool guestIsBody;  // a sleeping body rather than a plain collider
+    int zoneExcludes, guestExcludes;
+    bool heard;
+};
+
+TEST_F(TriggerTest, ExcludedLayersAreNeitherTouchedNorReported) {
+    const int limbs = 1 << kBodyLayer;
+    const ExcludeCase cases[] = {
+        {"nothing excluded", false, 0, 0, true},
+        {"the zone excludes the guest's layer", false, limbs, 0, false},
+        {"the guest excludes the zone's layer", false, 0, 1, false},
+        {"the zone excludes another layer", false, 1 << 5, 0, true},
+        {"a sleeping body excluded by the zone", true, limbs, 0, false},
+        {"a sleeping body that excludes the zone", true, 0, 1, false},
+    };
+    for (const ExcludeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        events.clear();
+        BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+        zone->SetIsTrigger(true);
+        zone->SetExcludeLayers(c.zoneExcludes);
+        Record(zone->gameObject());
+        BoxCollider* guest = Box("Guest", {-6, 0, 0}, {1, 1, 1}, kBodyLayer);
+        guest->SetExcludeLayers(c.guestExcludes);
+        if (c.guestIsBody) guest->gameObject()->AddComponent<Rigidbody>()->Sleep();
+        Record(guest->gameObject());
+        for (int i = 0; i < 24; ++i) {
+            guest->transform()->Translate({0.5f, 0, 0});
+            FixedSteps(1);
+        }
+        EXPECT_EQ(Of("Zone", "enter").size(), c.heard ? 1u : 0u);
+        EXPECT_EQ(Of("Zone", "exit").size(), c.heard ? 1u : 0u);
+        EXPECT_EQ(Of("Guest", "enter").size(), c.heard ? 1u : 0u);
+    }
+}
+
+TEST_F(TriggerTest, ExcludingALayerMidOverlapEndsItOnce) {
+    BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->SetIsTrigger(true);
+    Record(zone->gameObject());
+    Box("Guest", {0, 0, 0}, {1, 1, 1}, kBodyLayer);
+    FixedSteps(2);
+    ASSERT_EQ(Of("Zone", "enter").size(), 1u);
+    zone->SetExcludeLayers(1 << kBodyLayer);
+    FixedSteps(3);
+    EXPECT_EQ(Of("Zone", "exit").size(), 1u);
+    const size_t stays = Of("Zone", "stay").size();
+    FixedSteps(2);
+    EXPECT_EQ(Of("Zone", "stay").size(), stays);
+    zone->SetExcludeLayers(0);
+    FixedSteps(2);
+    EXPECT_EQ(Of("Zone", "enter").size(), 2u);
+}
+
 class CollisionTest : public TriggerTest {};
 
 TEST_F(CollisionTest, FallingBoxReportsOneCollisionWithContacts) {
@@ -266,6 +360,23 @@ TEST_F(CollisionTest, IgnoredLayersPassThroughEachOther) {
     FixedSteps(60);
     EXPECT_TRUE(rec->collisions.empty());
     EXPECT_LT(crate->transform()->position().y, -2.0f);
+}
+
+TEST_F(CollisionTest, AnExcludedLayerIsPassedThrough) {
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20}, 9);
+    BoxCollider* crate = Box("Crate", {0, 2, 0}, {1, 1, 1}, 8);
+    crate->SetExcludeLayers(1 << 9);
+    crate->gameObject()->AddComponent<Rigidbody>();
+    EventRecorder* rec = Record(crate->gameObject());
+    // A body of two colliders still lands while one of them meets the ground.
+    BoxCollider* pair = Box("Pair", {5, 2, 0}, {1, 1, 1}, 8);
+    pair->SetExcludeLayers(1 << 9);
+    pair->gameObject()->AddComponent<Rigidbody>();
+    Box("Keel", {5, 1.4f, 0}, {0.5f, 0.2f, 0.5f}, 8, pair->transform());
+    FixedSteps(60);
+    EXPECT_TRUE(rec->collisions.empty());
+    EXPECT_LT(crate->transform()->position().y, -2.0f);
+    EXPECT_GT(pair->transform()->position().y, 0.5f);
 }
 
 TEST_F(CollisionTest, SceneSettingsSetTheMatrixAndGravity) {
