@@ -93,6 +93,7 @@ int LossOf(const std::string& goal) { return goal == "win" ? -1 : std::stoi(goal
 struct Job {
     Proof proof;
     fs::path dir;
+    fs::path navCache;  // the first game's navmesh folder, read by the games after it
     pid_t pid = -1;
     Clock::time_point started;
     bool killed = false;
@@ -117,6 +118,10 @@ pid_t Spawn(const Options& o, Job& job) {
                                      job.proof.goal,
                                      "--seed",
                                      std::to_string(o.seed)};
+    if (!job.navCache.empty()) {
+        args.push_back("--nav-cache");
+        args.push_back(job.navCache.string());
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -282,10 +287,14 @@ int Run(const Options& o) {
     std::fflush(stdout);
 
     size_t next = 0, printed = 0, running = 0;
+    // The first game runs alone: it builds the town's navmesh, which every later game then reads
+    // from its data folder instead of building its own.
     const int width = std::max(1, o.jobs);
     while (printed < jobs.size()) {
-        while (running < (size_t)width && next < jobs.size()) {
+        const bool firstRunning = !jobs.empty() && !jobs[0].done;
+        while (running < (firstRunning ? 1u : (size_t)width) && next < jobs.size()) {
             Job& j = jobs[next++];
+            if (&j != &jobs[0] && jobs[0].ok) j.navCache = jobs[0].dir / "data" / "navcache";
             j.started = Clock::now();
             j.pid = Spawn(o, j);
             if (j.pid < 0) {

@@ -22,6 +22,7 @@
 #include "engine/core/ScenarioRunner.h"
 #include "engine/core/World.h"
 #include "engine/input/InputLog.h"
+#include "engine/navigation/NavigationSystem.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/Random.h"
@@ -34,7 +35,7 @@ namespace {
 struct Options {
     bool headless = false, offscreen = false, validate = false, hash = false, freshData = false, noAds = false,
          autoplay = false, listTypes = false;
-    std::string scene, scenario, dataDir, logFile, screenshotDir, record, replay, autoplayGoal, proveLevels;
+    std::string scene, scenario, dataDir, logFile, screenshotDir, record, replay, autoplayGoal, proveLevels, navCache;
     bool prove = false;
     int proveJobs = 4;
     int frames = -1;
@@ -193,6 +194,8 @@ int main(int argc, char** argv) {
     app.add_option("--frames", o.frames, "Stop after this many frames");
     app.add_option("--seconds", o.seconds, "Stop after this much real (headless: simulated) time");
     app.add_option("--seed", o.seed, "Seed of the random engine");
+    app.add_option("--nav-cache", o.navCache,
+                   "Also read navmeshes built before from this folder (a data folder's navcache; never written)");
     app.add_option("--data-dir", o.dataDir, "Folder for the save file, preferences and logs");
     app.add_flag("--fresh-data", o.freshData, "Empty the data folder first (tests)");
     app.add_option("--log", o.logFile, "Also write the log to this file");
@@ -317,6 +320,7 @@ int main(int argc, char** argv) {
     cfg.noAds = o.noAds;
     World& world = World::Get();
     world.StartupSystems(cfg);
+    if (!o.navCache.empty()) NavigationSystem::Get().SetSharedCacheDirectory(o.navCache);
 
     EngineHooks& hooks = EngineHooks::Get();
     for (size_t i = 0; i < o.screenshots.size(); ++i) {

@@ -231,6 +231,13 @@ void NavigationSystem::LoadSceneMesh(const nlohmann::json& nav) {
     NavMeshOrigin origin = NavMeshOrigin::None;
     std::unique_ptr<NavMeshData> mesh;
     if (useCache) mesh = cache_.Load(lastLoad_.key, origin);
+    if (!mesh && useCache && !sharedCacheDir_.empty()) {
+        // Read only: the run that filled it may still be reading it, and never gets a file
+        // taken away or half written under its feet.
+        NavMeshCache shared;
+        shared.SetDirectory(sharedCacheDir_);
+        mesh = shared.Load(lastLoad_.key, origin);
+    }
     if (!mesh) {
         std::string error;
         mesh = BuildNavMesh(geometry, build, error, &lastLoad_.build);

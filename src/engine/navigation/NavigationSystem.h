@@ -65,6 +65,10 @@ public:
     const char* settingsKey() const override { return "navigation"; }
     void CheckSettings(const nlohmann::json& section, std::vector<std::string>& problems) const override;
 
+    /// A second cache folder that is only read: meshes another run of the game built with the
+    /// same inputs (the proof tool's games share the first game's). "" reads none.
+    void SetSharedCacheDirectory(std::string dir) { sharedCacheDir_ = std::move(dir); }
+
     /// Builds or loads the mesh of the active scene's marked geometry with the given
     /// "navigation" settings (what SceneLoaded does).
     void LoadSceneMesh(const nlohmann::json& navigationSettings);
@@ -112,4 +116,5 @@ private:
     std::vector<Transform*> transforms_;
     std::vector<uint32_t> pathScratch_;  // polygon path of the SetDestination being planned
     bool useDiskCache_ = true;
+    std::string sharedCacheDir_;
 };

@@ -489,6 +489,31 @@ TEST_F(NavigationTest, CachedMeshesGiveTheSamePathAndStaleOnesRebuild) {
     EXPECT_EQ(nav.lastLoad().origin, NavMeshOrigin::Built);
 }
 
+TEST_F(NavigationTest, ASharedCacheFolderIsReadButNeverWritten) {
+    // Another run's data folder: its mesh is read, and nothing is added to or taken from it.
+    Load({});
+    const uint64_t key = nav.lastLoad().key;
+    const fs::path other = fs::path(dataDir) / "other-run";
+    fs::create_directories(other);
+    fs::copy_file(nav.cache().FilePath(key), other / fs::path(nav.cache().FilePath(key)).filename());
+    fs::remove(nav.cache().FilePath(key));
+    nav.cache().ClearMemory();
+    nav.SetSharedCacheDirectory(other.string());
+    Load({});
+    EXPECT_EQ(nav.lastLoad().origin, NavMeshOrigin::DiskCache);
+    NavMeshPath p;
+    EXPECT_TRUE(NavMesh::CalculatePath({-15, 0, -2}, {15, 0, 2}, p));
+
+    // A scene the shared folder has no mesh for is built and stored in the run's own folder only.
+    SceneSpec moved;
+    moved.buildingAt = {1, 2.5f, 0};
+    Load(moved);
+    EXPECT_EQ(nav.lastLoad().origin, NavMeshOrigin::Built);
+    EXPECT_TRUE(fs::exists(nav.cache().FilePath(nav.lastLoad().key)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+    nav.SetSharedCacheDirectory("");
+}
+
 TEST_F(NavigationTest, ADamagedCacheFileIsRebuiltAndReplaced) {
     Load({});
     const std::string file = nav.cache().FilePath(nav.lastLoad().key);
