@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 /// Builds an asset from a field value (usually a path under content/); sets error on failure.
 using AssetLoader = std::function<std::shared_ptr<void>(const nlohmann::json& value, std::string& error)>;
@@ -15,3 +16,8 @@ bool RegisterAssetLoader(const std::string& kind, AssetLoader loader);
 std::shared_ptr<void> LoadAsset(const std::string& kind, const nlohmann::json& value, std::string& error);
 /// Drops cached assets.
 void ClearAssetCache();
+
+struct ImageData;
+/// The size of the picture at content/<path> from its header, without its pixels (rgba empty);
+/// null with an error logged when it cannot be read.
+std::shared_ptr<const ImageData> LoadImageSize(std::string_view path);

@@ -454,6 +454,29 @@ std::shared_ptr<const ImageData> Resources::LoadImage(std::string_view path) {
     return img;
 }
 
+std::shared_ptr<const ImageData> LoadImageSize(std::string_view path) {
+    auto full = Resources::ResolvePath(path);
+    if (!full) {
+        Debug::LogError("Resources: path outside content/: " + std::string(path));
+        return nullptr;
+    }
+    FileText file = Files::ReadRegular(*full, kMaxContentFileBytes);
+    if (!file.ok()) {
+        Debug::LogError("Resources: cannot read image " + std::string(path) + ": " + file.reason);
+        return nullptr;
+    }
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(file.text.data()), (int)file.text.size(), &w, &h, &n) ||
+        w <= 0 || h <= 0) {
+        Debug::LogError("Resources: cannot decode image " + std::string(path));
+        return nullptr;
+    }
+    auto img = std::make_shared<ImageData>();
+    img->width = w;
+    img->height = h;
+    return img;
+}
+
 std::vector<std::string> Resources::List(std::string_view folder) {
     std::vector<std::string> out;
     auto full = folder.empty() ? std::optional<std::string>(Application::contentPath()) : ResolvePath(folder);

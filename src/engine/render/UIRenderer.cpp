@@ -6,6 +6,7 @@
 #include "engine/render/GL.h"
 #include "engine/render/Shaders.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/Sprites.h"
 #include "platform/Debug.h"
 
 namespace {
@@ -58,16 +59,18 @@ void UIRenderer::ClearAtlas() {
 
 GLuint UIRenderer::TextureFor(const std::shared_ptr<const Sprite>& sprite) {
     if (!sprite || !sprite->image || sprite->image->width <= 0 || sprite->image->height <= 0) return white_;
-    const ImageData& img = *sprite->image;
     auto it = sprites_.find(sprite.get());
     if (it != sprites_.end() && it->second.image.lock() == sprite->image) return it->second.texture ? it->second.texture : white_;
-    if (img.rgba.size() != (size_t)img.width * img.height * 4) {
+    // A sprite loaded in a run without a renderer holds its size only: its pixels come now.
+    const std::shared_ptr<const ImageData> pixels = ui::SpritePixels(*sprite);
+    if (!pixels || pixels->width <= 0 || pixels->rgba.size() != (size_t)pixels->width * pixels->height * 4) {
         // Remembered with no texture, so the error is logged once, not every frame.
         Debug::LogError("sprite \"" + sprite->name + "\" has a broken image; drawn flat");
         if (it != sprites_.end() && it->second.texture) glDeleteTextures(1, &it->second.texture);
         sprites_[sprite.get()] = {sprite->image, 0};
         return white_;
     }
+    const ImageData& img = *pixels;
     SpriteTexture t;
     if (it != sprites_.end() && it->second.texture) t.texture = it->second.texture;
     else glGenTextures(1, &t.texture);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Assets.h"
+#include "platform/Application.h"
 
 namespace ui {
 namespace {
@@ -205,6 +206,16 @@ std::shared_ptr<const Sprite> BuiltinSprite(std::string_view name) {
     return sprite;
 }
 
+std::shared_ptr<const ImageData> SpritePixels(const Sprite& sprite) {
+    if (!sprite.image) return nullptr;
+    const ImageData& img = *sprite.image;
+    if (!img.rgba.empty() || img.width <= 0 || img.height <= 0 || sprite.name.rfind(kBuiltinPrefix, 0) == 0)
+        return sprite.image;
+    auto full = Resources::LoadImage(sprite.name);
+    if (full && (full->width != img.width || full->height != img.height)) full = nullptr;
+    return full;
+}
+
 namespace {
 const bool kSpriteLoader = RegisterAssetLoader("sprite", [](const nlohmann::json& v, std::string& error) -> std::shared_ptr<void> {
     if (!v.is_string()) {
@@ -219,7 +230,7 @@ const bool kSpriteLoader = RegisterAssetLoader("sprite", [](const nlohmann::json
                     "\" (white, circle, ring, scope_overlay, scope_reticle, crosshair)";
         return std::const_pointer_cast<Sprite>(s);
     }
-    auto image = Resources::LoadImage(path);
+    auto image = Application::isHeadless() ? LoadImageSize(path) : Resources::LoadImage(path);
     if (!image) {
         error = "cannot load the image \"" + path + "\"";
         return nullptr;

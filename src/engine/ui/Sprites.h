@@ -12,6 +12,11 @@ namespace ui {
 /// once and shared.
 std::shared_ptr<const Sprite> BuiltinSprite(std::string_view name);
 
+/// The pixels of a sprite for drawing. A run without a renderer loads a content picture's size
+/// only (decoding a large card costs milliseconds at start-up that nobody sees); a renderer in the
+/// same process decodes such a picture here, when it first draws it. Null when there are none.
+std::shared_ptr<const ImageData> SpritePixels(const Sprite& sprite);
+
 /// Layout of "scope_reticle": the whole scoped view, width:height 10:3 so that drawn at the
 /// screen's height it covers any phone's width. Lengths are in units of half the image height
 /// from its centre (the lens is a circle of radius kScopeLens there); lens-relative numbers are

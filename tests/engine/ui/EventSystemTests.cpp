@@ -5,6 +5,7 @@
 
 #include "UiTestSupport.h"
 #include "engine/input/InputSystem.h"
+#include "engine/ui/Sprites.h"
 #include "engine/ui/UIDraw.h"
 #include "platform/Input.h"
 
@@ -466,6 +467,26 @@ TEST_F(EventSystemTest, ControlsCanDriveEachOtherThroughBindings) {
     Tap(CenterOf("Canvas/Allow"));
     Tap({640, 360});
     EXPECT_EQ(recorder()->calls, (Strings{"Play"}));
+}
+
+TEST_F(EventSystemTest, AContentSpriteOfAHeadlessRunHoldsItsSizeAndDecodesWhenDrawn) {
+    // Nothing draws in a headless run: the picture's header gives its size, and its pixels are
+    // decoded only when a renderer asks for them.
+    LoadCanvas(Element("Card", {0, 0}, {600, 400}, R"({"type": "Image", "fields": {"sprite": "menus/ui/card_large.png"}})"));
+    auto* img = Get<Image>("Canvas/Card");
+    ASSERT_TRUE(img->sprite && img->sprite->image);
+    EXPECT_EQ(img->sprite->width(), 900);
+    EXPECT_EQ(img->sprite->height(), 600);
+    EXPECT_TRUE(img->sprite->image->rgba.empty());
+    auto pixels = ui::SpritePixels(*img->sprite);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 900);
+    ASSERT_EQ(pixels->rgba.size(), (size_t)900 * 600 * 4);
+    EXPECT_GT(pixels->rgba[((size_t)300 * 900 + 450) * 4 + 3], 200) << "the card's middle is opaque";
+    // A built-in sprite is made whole, headless or not.
+    auto ring = ui::BuiltinSprite("ring");
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ui::SpritePixels(*ring), ring->image);
 }
 
 TEST_F(EventSystemTest, SpritesComeFromContentOrTheBuiltIns) {
