@@ -427,21 +427,30 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
     return text;
 }
 
-std::shared_ptr<const ImageData> Resources::LoadImage(std::string_view path) {
-    auto full = ResolvePath(path);
+namespace {
+// The bytes of the picture file at content/<path>, or nothing with the error logged.
+std::optional<std::string> ReadImageFile(std::string_view path) {
+    auto full = Resources::ResolvePath(path);
     if (!full) {
         Debug::LogError("Resources: path outside content/: " + std::string(path));
-        return nullptr;
+        return std::nullopt;
     }
     FileText file = Files::ReadRegular(*full, kMaxContentFileBytes);
     if (!file.ok()) {
         Debug::LogError("Resources: cannot read image " + std::string(path) + ": " + file.reason);
-        return nullptr;
+        return std::nullopt;
     }
+    return std::move(file.text);
+}
+}  // namespace
+
+std::shared_ptr<const ImageData> Resources::LoadImage(std::string_view path) {
+    auto bytes = ReadImageFile(path);
+    if (!bytes) return nullptr;
     int w = 0, h = 0, n = 0;
     // The cap keeps the size within an int.
-    unsigned char* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.text.data()),
-                                              (int)file.text.size(), &w, &h, &n, 4);
+    unsigned char* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
+                                              (int)bytes->size(), &w, &h, &n, 4);
     if (!px) {
         Debug::LogError("Resources: cannot decode image " + std::string(path));
         return nullptr;
@@ -455,18 +464,10 @@ std::shared_ptr<const ImageData> Resources::LoadImage(std::string_view path) {
 }
 
 std::shared_ptr<const ImageData> LoadImageSize(std::string_view path) {
-    auto full = Resources::ResolvePath(path);
-    if (!full) {
-        Debug::LogError("Resources: path outside content/: " + std::string(path));
-        return nullptr;
-    }
-    FileText file = Files::ReadRegular(*full, kMaxContentFileBytes);
-    if (!file.ok()) {
-        Debug::LogError("Resources: cannot read image " + std::string(path) + ": " + file.reason);
-        return nullptr;
-    }
+    auto bytes = ReadImageFile(path);
+    if (!bytes) return nullptr;
     int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(file.text.data()), (int)file.text.size(), &w, &h, &n) ||
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), (int)bytes->size(), &w, &h, &n) ||
         w <= 0 || h <= 0) {
         Debug::LogError("Resources: cannot decode image " + std::string(path));
         return nullptr;
