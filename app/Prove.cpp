@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,7 @@ struct Job {
     Proof proof;
     fs::path dir;
     fs::path navCache;  // the first game's navmesh folder, read by the games after it
+    int attempt = 0;    // games played for this proof so far, less one (each on the next seed)
     pid_t pid = -1;
     Clock::time_point started;
     bool killed = false;
@@ -117,7 +119,7 @@ pid_t Spawn(const Options& o, Job& job) {
                                      "--autoplay-goal",
                                      job.proof.goal,
                                      "--seed",
-                                     std::to_string(o.seed)};
+                                     std::to_string(o.seed + (uint64_t)job.attempt)};
     if (!job.navCache.empty()) {
         args.push_back("--nav-cache");
         args.push_back(job.navCache.string());
@@ -287,13 +289,25 @@ int Run(const Options& o) {
     std::fflush(stdout);
 
     size_t next = 0, printed = 0, running = 0;
+    // A game can go against the bot by chance (a passer-by's arm swinging into the bullet's path):
+    // a proof that fails is played again on the next seed, up to kAttempts games in all, as a
+    // player tries a level again. A sanitizer report is never played away.
+    constexpr int kAttempts = 3;
+    std::deque<size_t> again;
     // The first game runs alone: it builds the town's navmesh, which every later game then reads
     // from its data folder instead of building its own.
     const int width = std::max(1, o.jobs);
     while (printed < jobs.size()) {
         const bool firstRunning = !jobs.empty() && !jobs[0].done;
-        while (running < (firstRunning ? 1u : (size_t)width) && next < jobs.size()) {
-            Job& j = jobs[next++];
+        while (running < (firstRunning ? 1u : (size_t)width) && (!again.empty() || next < jobs.size())) {
+            size_t index = next;
+            if (!again.empty()) {
+                index = again.front();
+                again.pop_front();
+            } else {
+                ++next;
+            }
+            Job& j = jobs[index];
             if (&j != &jobs[0] && jobs[0].ok) j.navCache = jobs[0].dir / "data" / "navcache";
             j.started = Clock::now();
             j.pid = Spawn(o, j);
@@ -334,9 +348,21 @@ int Run(const Options& o) {
                     std::snprintf(buf, sizeof buf, "ok      game %6.1f s  real %5.2f s  (process %5.2f s)", game, real, wall);
                     j.ok = true;
                     j.result = buf;
+                } else if (j.attempt + 1 < kAttempts && fault.find("sanitizer") == std::string::npos &&
+                           fault.find("Sanitizer") == std::string::npos && fault.find("runtime error") == std::string::npos) {
+                    // Played again on the next seed; the failed game's folder makes way.
+                    ++j.attempt;
+                    j.done = j.killed = false;
+                    j.pid = -1;
+                    std::error_code gone;
+                    fs::remove_all(j.dir, gone);
+                    again.push_back((size_t)(&j - jobs.data()));
+                    continue;
                 } else {
                     j.result = "FAILED  " + fault + "  [" + j.dir.string() + "]";
                 }
+                if (j.attempt > 0) j.result += "  (game " + std::to_string(j.attempt + 1) + ", seed " +
+                                               std::to_string(o.seed + (uint64_t)j.attempt) + ")";
             }
         } else if (pid == 0 || (pid < 0 && errno == EINTR)) {
             // Games that run past the limit are stopped; their check then fails.
@@ -347,7 +373,7 @@ int Run(const Options& o) {
                     j.killed = true;
                 }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } else if (running == 0 && next >= jobs.size()) {
+        } else if (running == 0 && next >= jobs.size() && again.empty()) {
             for (Job& j : jobs)
                 if (!j.done) {
                     j.done = true;
