@@ -11,6 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from write_or_check import write_or_check  # noqa: E402  (write the output, or check it with --check)
 from offer_panels import GOLD, SOFT, centered, image, menu_ui, node, stretch, text  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -79,19 +80,7 @@ def build():
 
 def main():
     data = json.dumps(build(), indent=1, ensure_ascii=False) + "\n"
-    if "--check" in sys.argv:
-        try:
-            with open(OUT) as fh:
-                same = fh.read() == data
-        except OSError:
-            same = False
-        if not same:
-            print("content/scenes/Consent.json is out of date: run python3 tools/gen_consent.py")
-            return 1
-        return 0
-    with open(OUT, "w") as fh:
-        fh.write(data)
-    return 0
+    return 1 if write_or_check({OUT: data}, "gen_consent.py", "--check" in sys.argv) else 0
 
 
 if __name__ == "__main__":

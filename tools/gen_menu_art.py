@@ -11,6 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from write_or_check import write_or_check  # noqa: E402  (write the output, or check it with --check)
 from sdfdraw import (Canvas, capsule, circle, ellipse, halfplane, hexc, polygon, rbox, rgrad, ring,  # noqa: E402
                      rotated, shade, vgrad)
 
@@ -298,24 +299,8 @@ def pictures():
 
 
 def main():
-    check = "--check" in sys.argv
-    faults = 0
-    for rel, data in pictures().items():
-        path = os.path.join(OUT, rel)
-        if check:
-            try:
-                with open(path, "rb") as fh:
-                    same = fh.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print("content/menus/%s is out of date: run python3 tools/gen_menu_art.py" % rel)
-                faults += 1
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as fh:
-            fh.write(data)
-    return 1 if faults else 0
+    files = {os.path.join(OUT, rel): data for rel, data in pictures().items()}
+    return 1 if write_or_check(files, "gen_menu_art.py", "--check" in sys.argv) else 0
 
 
 if __name__ == "__main__":

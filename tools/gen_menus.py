@@ -12,6 +12,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from write_or_check import write_or_check  # noqa: E402  (write the output, or check it with --check)
 from ui_nodes import centered, image, node, rect, stretch, text  # noqa: E402,F401  (the UI pieces every screen uses)
 from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the mission)
 import offer_panels  # noqa: E402  (the rewarded-coins offer, promotion tiles and ad panels)
@@ -531,23 +532,9 @@ def build():
 
 
 def main():
-    faults = 0
-    for name, scene in build().items():
-        data = json.dumps(scene, indent=1, ensure_ascii=False) + "\n"
-        path = os.path.join(SCENES, name)
-        if "--check" in sys.argv:
-            try:
-                with open(path) as fh:
-                    same = fh.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print("content/scenes/%s is out of date: run python3 tools/gen_menus.py" % name)
-                faults += 1
-            continue
-        with open(path, "w") as fh:
-            fh.write(data)
-    return 1 if faults else 0
+    files = {os.path.join(SCENES, name): json.dumps(scene, indent=1, ensure_ascii=False) + "\n"
+             for name, scene in build().items()}
+    return 1 if write_or_check(files, "gen_menus.py", "--check" in sys.argv) else 0
 
 
 if __name__ == "__main__":

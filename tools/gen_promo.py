@@ -13,6 +13,7 @@ import sys
 from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from write_or_check import write_or_check  # noqa: E402  (write the output, or check it with --check)
 from sdfdraw import Canvas, capsule, circle, ellipse, polygon, rbox, ring, rotated, shade, vgrad, hexc  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -247,23 +248,8 @@ def files():
 
 def main():
     check = "--check" in sys.argv
-    faults = 0
     wanted = files()
-    for rel, data in wanted.items():
-        path = os.path.join(OUT, rel)
-        if check:
-            try:
-                with open(path, "rb") as fh:
-                    same = fh.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print("content/CrossPromotion/%s is out of date: run python3 tools/gen_promo.py" % rel)
-                faults += 1
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as fh:
-            fh.write(data)
+    faults = write_or_check({os.path.join(OUT, rel): data for rel, data in wanted.items()}, "gen_promo.py", check)
     # A file no table names any more (a game taken off a list) is stale too.
     for folder, _dirs, names in os.walk(OUT):
         for name in names:
