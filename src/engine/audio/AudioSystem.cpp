@@ -1,8 +1,8 @@
 // The game-thread side of audio: voices per source, the per-frame hand-off to the mixer, and
 // the two back ends (an SDL device whose callback mixes, or a silent mixer advanced by frame time).
+#include "engine/core/SdlLibrary.h"
 #include "engine/audio/AudioSystem.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +54,9 @@ private:
 class DeviceBackend final : public Backend {
 public:
     static std::unique_ptr<DeviceBackend> Open(std::string& error) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = SDL_GetError();
+        if (!sdl::Open(error)) return nullptr;
+        if (sdl::Get().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = sdl::Get().GetError();
             return nullptr;
         }
         auto b = std::unique_ptr<DeviceBackend>(new DeviceBackend());
@@ -67,19 +68,19 @@ public:
         want.callback = &DeviceBackend::Callback;
         want.userdata = b.get();
         // No allowed changes: SDL converts to whatever the hardware wants behind our back.
-        b->dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        b->dev_ = sdl::Get().OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (!b->dev_) {
-            error = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            error = sdl::Get().GetError();
+            sdl::Get().QuitSubSystem(SDL_INIT_AUDIO);
             return nullptr;
         }
-        SDL_PauseAudioDevice(b->dev_, 0);
+        sdl::Get().PauseAudioDevice(b->dev_, 0);
         return b;
     }
     ~DeviceBackend() override {
         if (dev_) {
-            SDL_CloseAudioDevice(dev_);
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl::Get().CloseAudioDevice(dev_);
+            sdl::Get().QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
     bool device() const override { return true; }

@@ -1,11 +1,11 @@
 // Audio clips: conversion to the mixer's format, WAV files through SDL, and the "audio" asset kind.
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/SdlLibrary.h"
 #include "engine/Assets.h"
 #include "engine/audio/ClipLoading.h"
 #include "platform/Application.h"
@@ -44,32 +44,37 @@ std::vector<float> ConvertToOutput(const std::vector<float>& samples, int channe
 }
 
 std::shared_ptr<AudioClip> DecodeWav(const void* data, size_t size, const std::string& name, std::string& error) {
-    SDL_RWops* rw = SDL_RWFromConstMem(data, (int)size);
+    std::string why;
+    if (!sdl::Open(why)) {
+        error = name + ": " + why;
+        return nullptr;
+    }
+    SDL_RWops* rw = sdl::Get().RWFromConstMem(data, (int)size);
     if (!rw) {
-        error = name + ": " + SDL_GetError();
+        error = name + ": " + sdl::Get().GetError();
         return nullptr;
     }
     SDL_AudioSpec spec;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
-        error = name + ": not a WAV file SDL can read (" + std::string(SDL_GetError()) + ")";
+    if (!sdl::Get().LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
+        error = name + ": not a WAV file SDL can read (" + std::string(sdl::Get().GetError()) + ")";
         return nullptr;
     }
     // SDL converts any sample format to float; channel layout and rate are ours to convert.
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0) {
-        error = name + ": unsupported sample format (" + std::string(SDL_GetError()) + ")";
-        SDL_FreeWAV(buf);
+    if (sdl::Get().BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0) {
+        error = name + ": unsupported sample format (" + std::string(sdl::Get().GetError()) + ")";
+        sdl::Get().FreeWAV(buf);
         return nullptr;
     }
     std::vector<Uint8> work((size_t)len * (size_t)std::max(1, cvt.len_mult));
     std::memcpy(work.data(), buf, len);
-    SDL_FreeWAV(buf);
+    sdl::Get().FreeWAV(buf);
     cvt.buf = work.data();
     cvt.len = (int)len;
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-        error = name + ": conversion failed (" + std::string(SDL_GetError()) + ")";
+    if (cvt.needed && sdl::Get().ConvertAudio(&cvt) < 0) {
+        error = name + ": conversion failed (" + std::string(sdl::Get().GetError()) + ")";
         return nullptr;
     }
     size_t bytes = cvt.needed ? (size_t)cvt.len_cvt : (size_t)len;

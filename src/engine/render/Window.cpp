@@ -1,8 +1,8 @@
 // The SDL window and GL context, raw input into the engine's event queue, frame pacing, and
 // the render phase: cameras, UI, screenshots, swap.
+#include "engine/core/SdlLibrary.h"
 #include "engine/render/Window.h"
 
-#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -83,7 +83,7 @@ KeyCode MapKey(SDL_Keycode k) {
 void UpdateDrawableSize() {
     auto& s = W();
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(s.window, &w, &h);
+    sdl::Get().GL_GetDrawableSize(s.window, &w, &h);
     s.width = std::max(w, 1);
     s.height = std::max(h, 1);
     EngineContext::Get().screenWidth = s.width;
@@ -91,8 +91,8 @@ void UpdateDrawableSize() {
     // Pixels per inch of the drawable (a high-DPI window has more pixels than points).
     float ddpi = 0;
     int ww = 1, wh = 1;
-    SDL_GetWindowSize(s.window, &ww, &wh);
-    if (!s.offscreen && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(s.window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+    sdl::Get().GetWindowSize(s.window, &ww, &wh);
+    if (!s.offscreen && sdl::Get().GetDisplayDPI(sdl::Get().GetWindowDisplayIndex(s.window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
         EngineContext::Get().dpi = ddpi * (float)s.width / (float)std::max(ww, 1);
 }
 
@@ -100,7 +100,7 @@ void UpdateDrawableSize() {
 Vector2 MouseToScreen(int x, int y) {
     auto& s = W();
     int ww = 1, wh = 1;
-    SDL_GetWindowSize(s.window, &ww, &wh);
+    sdl::Get().GetWindowSize(s.window, &ww, &wh);
     float sx = (float)s.width / (float)std::max(ww, 1), sy = (float)s.height / (float)std::max(wh, 1);
     return {((float)x + 0.5f) * sx, (float)s.height - ((float)y + 0.5f) * sy};
 }
@@ -136,7 +136,7 @@ std::string DesktopScreenshotPath() {
 void PumpEvents() {
     auto& s = W();
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
+    while (sdl::Get().PollEvent(&ev)) {
         switch (ev.type) {
             case SDL_QUIT:
                 Application::Quit();
@@ -176,7 +176,7 @@ void PumpEvents() {
             case SDL_MOUSEWHEEL: {
                 if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
                 int mx = 0, my = 0;
-                SDL_GetMouseState(&mx, &my);
+                sdl::Get().GetMouseState(&mx, &my);
                 InputEvent e;
                 e.type = InputEventType::Scroll;
                 e.position = MouseToScreen(mx, my);
@@ -227,51 +227,56 @@ void PumpEvents() {
 
 bool CreateWindowAndContext(const EngineConfig& cfg) {
     auto& s = W();
-    if (cfg.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        s.unavailable = std::string("SDL video: ") + SDL_GetError();
+    std::string why;
+    if (!sdl::Open(why)) {
+        s.unavailable = why;
         return false;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
+    if (cfg.offscreen) sdl::Get().SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (sdl::Get().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        s.unavailable = std::string("SDL video: ") + sdl::Get().GetError();
+        return false;
+    }
+    const char* driver = sdl::Get().GetCurrentVideoDriver();
     s.offscreen = driver && std::string(driver) == "offscreen";
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (s.offscreen) flags |= SDL_WINDOW_HIDDEN;
     for (int attempt = 0; attempt < 2 && !s.window; ++attempt) {
-        SDL_GL_ResetAttributes();
+        sdl::Get().GL_ResetAttributes();
 #ifdef LONGSHOT_GLES
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        sdl::Get().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        sdl::Get().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        sdl::Get().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
 #else
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        sdl::Get().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        sdl::Get().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        sdl::Get().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
 #endif
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        sdl::Get().GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        sdl::Get().GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         // Smooth silhouettes on a real display; the software rasterizer skips it (and a
         // second attempt drops it when the driver refuses).
         if (!s.offscreen && attempt == 0) {
-            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+            sdl::Get().GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+            sdl::Get().GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
         }
-        s.window = SDL_CreateWindow("Longshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(cfg.width, 1),
+        s.window = sdl::Get().CreateWindow("Longshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(cfg.width, 1),
                                     std::max(cfg.height, 1), flags);
         if (s.window) {
-            s.context = SDL_GL_CreateContext(s.window);
+            s.context = sdl::Get().GL_CreateContext(s.window);
             if (!s.context) {
-                SDL_DestroyWindow(s.window);
+                sdl::Get().DestroyWindow(s.window);
                 s.window = nullptr;
             }
         }
     }
     if (!s.window) {
-        s.unavailable = std::string("no GL 3.3 context: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        s.unavailable = std::string("no GL 3.3 context: ") + sdl::Get().GetError();
+        sdl::Get().QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_GL_MakeCurrent(s.window, s.context);
-    SDL_GL_SetSwapInterval(s.offscreen ? 0 : 1);
+    sdl::Get().GL_MakeCurrent(s.window, s.context);
+    sdl::Get().GL_SetSwapInterval(s.offscreen ? 0 : 1);
     UpdateDrawableSize();
     Debug::Log(std::string("GL ") + (const char*)glGetString(GL_VERSION) + " on " + (const char*)glGetString(GL_RENDERER) +
                (s.offscreen ? " (offscreen)" : ""));
@@ -286,9 +291,9 @@ void DestroyWindow() {
         s.renderer->Shutdown();
         s.renderer.reset();
     }
-    if (s.context) SDL_GL_DeleteContext(s.context);
-    if (s.window) SDL_DestroyWindow(s.window);
-    if (s.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (s.context) sdl::Get().GL_DeleteContext(s.context);
+    if (s.window) sdl::Get().DestroyWindow(s.window);
+    if (s.window) sdl::Get().QuitSubSystem(SDL_INIT_VIDEO);
     s.context = nullptr;
     s.window = nullptr;
     s.open = false;
@@ -374,11 +379,11 @@ public:
         if (!W().window) return;
         // The on-screen keyboard (and desktop text events) only while a text field has focus.
         bool wantText = EventSystem::textInputActive();
-        if (wantText != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        if (wantText != (sdl::Get().IsTextInputActive() == SDL_TRUE)) {
             if (wantText)
-                SDL_StartTextInput();
+                sdl::Get().StartTextInput();
             else
-                SDL_StopTextInput();
+                sdl::Get().StopTextInput();
         }
         PumpEvents();
     }
@@ -405,7 +410,7 @@ public:
         if (!s.renderer || !s.open) return;
         s.renderer->RenderFrame(s.width, s.height);
         WriteDueScreenshots();
-        SDL_GL_SwapWindow(s.window);
+        sdl::Get().GL_SwapWindow(s.window);
         if (s.offscreen) PaceOnFence();
     }
 };
