@@ -11,6 +11,9 @@ import math
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from write_or_check import write_or_check  # noqa: E402  (write the output, or check it with --check)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFABS = os.path.join(ROOT, "content", "prefabs")
 MESHES = os.path.join(ROOT, "content", "meshes")
@@ -300,25 +303,8 @@ def text_of(value, path):
 
 
 def main():
-    stale = []
-    for path, value in outputs().items():
-        text = text_of(value, path)
-        if "--check" in sys.argv:
-            try:
-                with open(path) as fh:
-                    if fh.read() != text:
-                        stale.append(path)
-            except OSError:
-                stale.append(path)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as fh:
-                fh.write(text)
-    if stale:
-        for path in stale:
-            print(os.path.relpath(path, ROOT) + " is out of date: run python3 tools/gen_bullets.py")
-        return 1
-    return 0
+    files = {path: text_of(value, path) for path, value in outputs().items()}
+    return 1 if write_or_check(files, "gen_bullets.py", "--check" in sys.argv) else 0
 
 
 if __name__ == "__main__":

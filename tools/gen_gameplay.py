@@ -16,6 +16,7 @@ from gen_rifles import RIFLES, VANTAGE  # noqa: E402  (the rigs this scene place
 from option_rows import ROWS, panel_fields  # noqa: E402  (the player's options, shared with the main menu)
 from gen_levels import load_levels  # noqa: E402  (the level files, read and checked)
 import offer_panels  # noqa: E402  (the ad-free offer beside the outcome cards)
+from write_or_check import write_or_check  # noqa: E402  (write the output, or check it with --check)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TRAFFIC_PREFAB = os.path.join(ROOT, "content", "prefabs", "traffic.json")
@@ -595,15 +596,7 @@ def main():
         print("content/scenes/GamePlay.json is not written: mend the level files first")
         return 1
     text = json.dumps(build([lv.data for lv in levels]), indent=1, ensure_ascii=False) + "\n"
-    if "--check" in sys.argv:
-        with open(OUT) as fh:
-            if fh.read() != text:
-                print("content/scenes/GamePlay.json is out of date: run python3 tools/gen_gameplay.py")
-                return 1
-        return 0
-    with open(OUT, "w") as fh:
-        fh.write(text)
-    return 0
+    return 1 if write_or_check({OUT: text}, "gen_gameplay.py", "--check" in sys.argv) else 0
 
 
 if __name__ == "__main__":

@@ -18,6 +18,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from write_or_check import write_or_check  # noqa: E402  (write the output, or check it with --check)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join("content", "levels")
 BRIEFINGS = os.path.join("content", "menus", "briefings.json")
@@ -393,16 +396,8 @@ def main(argv):
         print("%s holds %d levels; there are %d level files" % (BRIEFINGS, len(data["levels"]), len(levels)))
         return 1
     outputs = {BRIEFINGS: briefings, DOC: doc_text(ROOT, levels, data["levels"])}
-    stale = 0
-    for rel, text in outputs.items():
-        if check:
-            if read(ROOT, rel) != text:
-                print("%s is out of date: run python3 tools/gen_levels.py" % rel)
-                stale += 1
-            continue
-        with open(os.path.join(ROOT, rel), "w", encoding="utf-8") as fh:
-            fh.write(text)
-    return 1 if stale else 0
+    files = {os.path.join(ROOT, rel): text for rel, text in outputs.items()}
+    return 1 if write_or_check(files, "gen_levels.py", check) else 0
 
 
 if __name__ == "__main__":

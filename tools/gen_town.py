@@ -13,6 +13,8 @@ import math
 import os
 import sys
 
+from write_or_check import write_or_check  # noqa: E402  (tools/ is on the path of any tool that imports this one)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTENT = os.path.join(ROOT, "content")
 
@@ -1985,27 +1987,7 @@ def outputs():
 
 def write_files(files, argv, script):
     """Writes the files whose text changed; with --check only lists them and returns 1 if any."""
-    check = "--check" in argv
-    stale = []
-    for path, text in sorted(files.items()):
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == text:
-            continue
-        stale.append(os.path.relpath(path, ROOT))
-        if not check:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8", newline="\n") as f:
-                f.write(text)
-    if check:
-        for p in stale:
-            print("out of date: %s (run python3 tools/%s)" % (p, script))
-        return 1 if stale else 0
-    for p in stale:
-        print("wrote " + p)
-    return 0
+    return 1 if write_or_check(files, script, "--check" in argv, announce=True) else 0
 
 
 def main(argv):

@@ -6,22 +6,38 @@ import os
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def write_or_check(files, tool, check):
-    """files: {absolute path: str or bytes}. Returns the number of stale files (0 when writing)."""
+def _same(path, data):
+    try:
+        if isinstance(data, bytes):
+            with open(path, "rb") as fh:
+                return fh.read() == data
+        with open(path, encoding="utf-8", newline="") as fh:
+            return fh.read() == data
+    except OSError:
+        return False
+
+
+def write_or_check(files, tool, check, announce=False):
+    """files: {absolute path: str or bytes}. Returns the number of stale files (0 when writing).
+    Only files whose bytes change are written (an unchanged file keeps its time); `announce`
+    prints "wrote X" for each."""
     stale = 0
-    for path, data in files.items():
-        binary = isinstance(data, bytes)
+    for path in sorted(files):
+        data = files[path]
+        if _same(path, data):
+            continue
+        rel = os.path.relpath(path, ROOT).replace(os.sep, "/")
         if check:
-            try:
-                with open(path, "rb" if binary else "r") as fh:
-                    same = fh.read() == data
-            except OSError:
-                same = False
-            if not same:
-                print("%s is out of date: run python3 tools/%s" % (os.path.relpath(path, ROOT).replace(os.sep, "/"), tool))
-                stale += 1
+            print("%s is out of date: run python3 tools/%s" % (rel, tool))
+            stale += 1
             continue
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb" if binary else "w") as fh:
-            fh.write(data)
+        if isinstance(data, bytes):
+            with open(path, "wb") as fh:
+                fh.write(data)
+        else:
+            with open(path, "w", encoding="utf-8", newline="\n") as fh:
+                fh.write(data)
+        if announce:
+            print("wrote " + rel)
     return stale
