@@ -444,7 +444,7 @@ void PhysicsWorld::MarkMoved(PhysicsEntity* e) {
     movedList_.push_back(e);
 }
 
-void PhysicsWorld::SyncFrame() {
+void PhysicsWorld::PollAllTracked() {
     pollFrame_ = currentFrame();
     for (size_t i = 0; i < tracked_.size(); ++i) {
         Tracked& t = tracked_[i];
@@ -452,8 +452,14 @@ void PhysicsWorld::SyncFrame() {
     }
 }
 
+void PhysicsWorld::SyncFrame() {
+    PollAllTracked();
+    // What the animation moved is noted; the frame's steps bring up to date where they look.
+    ScanHeld();
+}
+
 void PhysicsWorld::SyncTransforms() {
-    SyncFrame();
+    PollAllTracked();
     SyncAllHeld();
 }
 
@@ -513,6 +519,7 @@ void PhysicsWorld::UpdateShapeReach(PhysicsBody* b) {
 void PhysicsWorld::RebuildGroups() {
     groupsStale_ = false;
     groups_.clear();
+    dirtyGroups_.clear();
     groupMembers_.clear();
     // Groups in the order their first member was held, members in held order: the same scene
     // makes the same groups on every run.
@@ -527,7 +534,7 @@ void PhysicsWorld::RebuildGroups() {
             }
         if (g < 0) {
             g = (int)groups_.size();
-            groups_.push_back({root, 0, 0, 0, ~0u, btVector3(0, 0, 0), 0, false, false, 0, 0});
+            groups_.push_back({root, 0, 0, 0, ~0u, btVector3(0, 0, 0), 0, false, false, false, 0, 0});
         }
         b->group = g;
         HeldGroup& grp = groups_[(size_t)g];
@@ -549,15 +556,20 @@ void PhysicsWorld::RebuildGroups() {
         auto* b = static_cast<PhysicsBody*>(t.entity);
         groupMembers_[groups_[(size_t)b->group].end++] = b;
     }
+    for (uint32_t i = 0; i < groups_.size(); ++i)
+        if (groups_[i].dirty) dirtyGroups_.push_back(i);
 }
 
-void PhysicsWorld::ScanHeld() {
+void PhysicsWorld::ScanHeld(bool allLayers) {
     if (groupsStale_) RebuildGroups();
+    // Layers are looked at once a frame, as the per-step list's are; poses at every scan.
+    const bool layers = allLayers || layerScanFrame_ != currentFrame();
+    layerScanFrame_ = currentFrame();
     for (size_t i = 0; i < held_.size(); ++i) {
         Tracked& t = held_[i];
         auto* b = static_cast<PhysicsBody*>(t.entity);
         const uint32_t v = t.tr->version();
-        const bool layerChanged = t.go->layer() != t.layer;
+        const bool layerChanged = layers && t.go->layer() != t.layer;
         if (v == t.version && !layerChanged) continue;
         // Promoted bodies stand in the simulated world among movers; a layer change re-pairs.
         if (b->promoted || layerChanged || b->group < 0) {
@@ -574,7 +586,15 @@ void PhysicsWorld::ScanHeld() {
         if (v != t.scanned) {
             t.scanned = v;
             g.boundOk = false;
+            g.moved = true;
         }
+    }
+    // A group that stopped moving is brought up to date once, and then costs no looking at.
+    dirtyGroups_.clear();
+    for (HeldGroup& g : groups_) {
+        if (g.dirty && !g.moved) SyncGroup(g);
+        g.moved = false;
+        if (g.dirty) dirtyGroups_.push_back((uint32_t)(&g - groups_.data()));
     }
 }
 
@@ -624,9 +644,8 @@ void PhysicsWorld::SyncGroup(HeldGroup& g) {
 }
 
 void PhysicsWorld::SyncAllHeld() {
-    ScanHeld();
-    for (HeldGroup& g : groups_)
-        if (g.dirty) SyncGroup(g);
+    ScanHeld(true);
+    for (uint32_t i : dirtyGroups_) SyncGroup(groups_[i]);
 }
 
 void PhysicsWorld::SyncHeldNearSegment(const btVector3& a, const btVector3& b, float radius) {
@@ -634,7 +653,8 @@ void PhysicsWorld::SyncHeldNearSegment(const btVector3& a, const btVector3& b, f
     const btVector3 d = b - a;
     const float length = d.length();
     const btVector3 dir = length > 0 ? d / length : btVector3(0, 0, 0);
-    for (HeldGroup& g : groups_) {
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
         if (!g.dirty) continue;
         if (!GroupBound(g)) {
             groupsStale_ = true;
@@ -649,7 +669,8 @@ void PhysicsWorld::SyncHeldNearSegment(const btVector3& a, const btVector3& b, f
 }
 
 void PhysicsWorld::SyncHeldNearBox(const btVector3& lo, const btVector3& hi) {
-    for (HeldGroup& g : groups_) {
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
         if (!g.dirty) continue;
         if (!GroupBound(g)) {
             groupsStale_ = true;
@@ -693,7 +714,8 @@ void PhysicsWorld::SyncHeldNearTriggers() {
             return !found;
         }
     };
-    for (HeldGroup& g : groups_) {
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
         if (!g.dirty) continue;
         if (!GroupBound(g)) {
             groupsStale_ = true;
@@ -1527,7 +1549,7 @@ void PhysicsWorld::Step(float dt) {
         b->wasActive = b->body->isActive();
         b->preVelocity = b->body->getLinearVelocity();
     }
-    ScanHeld();
+    if (groupsStale_) RebuildGroups();
     PromoteNearMovers(dt);
     SyncHeldNearTriggers();
     if (restDirty_) {

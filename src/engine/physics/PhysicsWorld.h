@@ -141,8 +141,8 @@ public:
     void SyncTransforms();
     /// Pushes pose changes of the per-step list (everything but held bodies).
     void PollMoving();
-    /// The once-per-frame sync before the fixed steps: the per-step list now; held bodies wait
-    /// until something looks near them.
+    /// The once-per-frame sync before the fixed steps: the per-step list now; held bodies are
+    /// looked over and wait until something looks near them.
     void SyncFrame();
     /// Queries see moves made earlier in the frame (the first query of a frame polls) and every
     /// held body in its current pose.
@@ -225,6 +225,7 @@ private:
         float radius;
         bool dirty;    // some member is stale
         bool boundOk;  // center and radius hold the members' current poses
+        bool moved;    // a member moved since the last scan
         uint64_t heardStep;  // step heardBits was taken in
         uint32_t heardBits;  // callbacks the members' listeners override
     };
@@ -268,8 +269,9 @@ private:
             PollMoving();
         }
     }
+    void PollAllTracked();
     void RebuildGroups();
-    void ScanHeld();
+    void ScanHeld(bool allLayers = false);
     /// Held moves are looked for once per frame and after each step, as the poll does for the
     /// per-step list: the first query of a frame sees what Update moved before it.
     void ScanHeldForQuery() {
@@ -321,6 +323,7 @@ private:
     std::vector<Tracked> held_;           // held bodies: synced where something looks
     std::vector<HeldGroup> groups_;
     std::vector<PhysicsBody*> groupMembers_;
+    std::vector<uint32_t> dirtyGroups_;   // groups with a stale member, as of the last scan
     std::vector<std::pair<float, float>> boundScratch_;
     bool groupsStale_ = true;             // held_ changed since the groups were made
     uint32_t heldLayers_ = 0;             // layers of the held bodies (or more)
@@ -344,6 +347,7 @@ private:
     uint64_t steps_ = 0;
     uint64_t pollFrame_ = UINT64_MAX;
     uint64_t queryScanFrame_ = UINT64_MAX;
+    uint64_t layerScanFrame_ = UINT64_MAX;
     uint64_t queryScanStep_ = UINT64_MAX;
     uint32_t collide_[32];
     Vector3 gravity_{0, -9.81f, 0};
