@@ -455,7 +455,7 @@ void PhysicsWorld::PollAllTracked() {
 void PhysicsWorld::SyncFrame() {
     PollAllTracked();
     // What the animation moved is noted; the frame's steps bring up to date where they look.
-    ScanHeld();
+    ScanHeld(false, true);
 }
 
 void PhysicsWorld::SyncTransforms() {
@@ -560,7 +560,7 @@ void PhysicsWorld::RebuildGroups() {
         if (groups_[i].dirty) dirtyGroups_.push_back(i);
 }
 
-void PhysicsWorld::ScanHeld(bool allLayers) {
+void PhysicsWorld::ScanHeld(bool allLayers, bool settle) {
     if (groupsStale_) RebuildGroups();
     // Layers are looked at once a frame, as the per-step list's are; poses at every scan.
     const bool layers = allLayers || layerScanFrame_ != currentFrame();
@@ -589,11 +589,12 @@ void PhysicsWorld::ScanHeld(bool allLayers) {
             g.moved = true;
         }
     }
-    // A group that stopped moving is brought up to date once, and then costs no looking at.
+    // A group that did not move for a whole frame is brought up to date once, and then costs no
+    // looking at.
     dirtyGroups_.clear();
     for (HeldGroup& g : groups_) {
-        if (g.dirty && !g.moved) SyncGroup(g);
-        g.moved = false;
+        if (settle && g.dirty && !g.moved) SyncGroup(g);
+        if (settle) g.moved = false;
         if (g.dirty) dirtyGroups_.push_back((uint32_t)(&g - groups_.data()));
     }
 }

@@ -225,7 +225,7 @@ private:
         float radius;
         bool dirty;    // some member is stale
         bool boundOk;  // center and radius hold the members' current poses
-        bool moved;    // a member moved since the last scan
+        bool moved;    // a member moved since the last frame's scan
         uint64_t heardStep;  // step heardBits was taken in
         uint32_t heardBits;  // callbacks the members' listeners override
     };
@@ -271,7 +271,7 @@ private:
     }
     void PollAllTracked();
     void RebuildGroups();
-    void ScanHeld(bool allLayers = false);
+    void ScanHeld(bool allLayers = false, bool settle = false);
     /// Held moves are looked for once per frame and after each step, as the poll does for the
     /// per-step list: the first query of a frame sees what Update moved before it.
     void ScanHeldForQuery() {
