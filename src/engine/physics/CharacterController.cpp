@@ -126,7 +126,6 @@ void CharacterController::SetCenter(Vector3 c) {
 
 CollisionFlags CharacterController::Move(Vector3 motion) {
     PhysicsWorld& w = PhysicsWorld::Get();
-    w.SyncForQuery();
     Transform* t = transform();
     Vector3 start = t->position();
     float dt = Time::deltaTime();
@@ -142,6 +141,9 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     float skin = Mathf::Clamp(skinWidth, 1e-3f, r * 0.5f);
     uint32_t mask = w.CollideMask(Physics::LayerBit(gameObject()->layer()));
     Vector3 centreWorld = t->TransformPoint(center_);
+    // Every probe below stays within a few capsule heights of the way: the world is brought up
+    // to date that far (pushes out of overlaps, the step up, the slide, the ground probe).
+    w.SyncForSegment(ToBt(centreWorld), ToBt(centreWorld + motion), 4 * h + 2 * skin + 1.0f);
     Vector3 offset = centreWorld - start;
     btVector3 pos = ToBt(centreWorld);
     const btVector3 up(0, 1, 0);

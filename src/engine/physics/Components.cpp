@@ -50,8 +50,10 @@ Rigidbody* Collider::attachedRigidbody() const {
 
 Bounds Collider::bounds() const {
     PhysicsWorld& w = W();
-    w.SyncForQuery();
+    // A held body's group holds the origin of each member: a point there brings it up to date.
     const PhysicsProxy* p = proxy_;
+    const btVector3 at = ToBt((p && p->body ? p->body->transform : transform())->position());
+    w.SyncForSegment(at, at, 0);
     if (!p || !p->shape) return Bounds{transform()->position(), Vector3::zero()};
     btTransform t = p->body ? p->body->body->getWorldTransform() * p->body->compound->getChildTransform(p->childIndex)
                             : p->object->getWorldTransform();

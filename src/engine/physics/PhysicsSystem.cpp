@@ -7,11 +7,12 @@ namespace {
 class PhysicsSystem : public EngineSystem {
 public:
     const char* systemName() const override { return "physics"; }
-    // Everything moved since the last frame (animation included) reaches the world first.
+    // Everything moved since the last frame reaches the world first; held hit boxes (animation)
+    // follow where a query, a mover or a trigger looks.
     // Until something asks for physics (a collider, a query, scene settings) there is no world
     // to keep: a splash screen starts without setting Bullet up.
     void BeginFrame() override {
-        if (PhysicsWorld* w = PhysicsWorld::IfCreated()) w->SyncTransforms();
+        if (PhysicsWorld* w = PhysicsWorld::IfCreated()) w->SyncFrame();
     }
     void FixedStep(float dt) override {
         if (PhysicsWorld* w = PhysicsWorld::IfCreated()) w->Step(dt);

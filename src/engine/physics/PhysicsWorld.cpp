@@ -21,6 +21,12 @@ constexpr float kBoxMargin = 0.01f;
 constexpr float kPromotePadding = 0.5f;  // metres around a moving body that wake obstacles
 constexpr uint64_t kPromoteSteps = 25;   // steps an obstacle stays after the mover left
 constexpr float kScaleEpsilon = 1e-5f;
+constexpr float kMovedScenerySlack = 0.5f;  // metres a transform-moved solid's tree box reaches around it
+
+bool TestAabbInside(const btVector3& lo, const btVector3& hi, const btVector3& outerLo, const btVector3& outerHi) {
+    return lo.x() >= outerLo.x() && lo.y() >= outerLo.y() && lo.z() >= outerLo.z() && hi.x() <= outerHi.x() &&
+           hi.y() <= outerHi.y() && hi.z() <= outerHi.z();
+}
 constexpr float kSleepLinear = 0.8f;          // m/s: Bullet's own
 constexpr float kSleepAngular = 1.0f;         // rad/s: Bullet's own
 constexpr float kJointedSleepAngular = 2.5f;  // rad/s: a limb on a joint
@@ -112,6 +118,12 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     auto* ea = static_cast<PhysicsEntity*>(a->getUserPointer());
     auto* eb = static_cast<PhysicsEntity*>(b->getUserPointer());
+    // A held body left behind by its animation is away from every trigger it could meet (its
+    // group would have been brought up to date otherwise): whatever its old pose touched is over.
+    if (PhysicsWorld::IsStale(a) || PhysicsWorld::IsStale(b)) {
+        DropAlgorithm(pair, dispatcher);
+        return;
+    }
     if (!a->isActive() && !b->isActive()) {
         if (!ea || !eb || (!ea->trigger && !eb->trigger)) return;
         if (pair.m_algorithm && !ea->moved && !eb->moved) return;
@@ -384,12 +396,24 @@ void PhysicsWorld::Track(PhysicsEntity* e, int& index, Transform* tr, GameObject
     if (index >= 0) return;
     auto& list = e->heldList ? held_ : tracked_;
     index = (int)list.size();
-    list.push_back({tr, tr->version(), go, go->layer(), e});
+    const uint32_t v = tr->version();
+    list.push_back({tr, v, go, go->layer(), e, v});
+    if (e->heldList) {
+        groupsStale_ = true;
+        static_cast<PhysicsBody*>(e)->stale = false;
+        AddHeldLayers(e->layerBits);
+    }
 }
 
 void PhysicsWorld::Untrack(PhysicsEntity* e, int& index) {
     if (index < 0) return;
     auto& list = e->heldList ? held_ : tracked_;
+    if (e->heldList) {
+        groupsStale_ = true;
+        auto* b = static_cast<PhysicsBody*>(e);
+        b->stale = false;
+        b->group = -1;
+    }
     int last = (int)list.size() - 1;
     if (index != last) {
         list[index] = list[last];
@@ -420,16 +444,289 @@ void PhysicsWorld::MarkMoved(PhysicsEntity* e) {
     movedList_.push_back(e);
 }
 
-void PhysicsWorld::SyncTransforms() {
+void PhysicsWorld::PollAllTracked() {
     pollFrame_ = currentFrame();
     for (size_t i = 0; i < tracked_.size(); ++i) {
         Tracked& t = tracked_[i];
         if (t.tr->version() != t.version || t.go->layer() != t.layer) OnTrackedChanged(t);
     }
-    // Held bodies follow animated parents: once per frame is what the animation changes.
+}
+
+void PhysicsWorld::SyncFrame() {
+    PollAllTracked();
+    // What the animation moved is noted; the frame's steps bring up to date where they look.
+    ScanHeld(false, true);
+}
+
+void PhysicsWorld::SyncTransforms() {
+    PollAllTracked();
+    SyncAllHeld();
+}
+
+// ---- held groups ----
+
+namespace {
+float MaxAbs(Vector3 v) { return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z))); }
+
+// An upper bound of how much the linear part of m can lengthen a vector (its largest singular
+// value): the square root of a Gershgorin bound of the largest eigenvalue of its Gram matrix.
+// Exact for a turn times a scale.
+float StretchBound(const Matrix4x4& m) {
+    const btVector3 c[3] = {btVector3(m.m[0], m.m[1], m.m[2]), btVector3(m.m[4], m.m[5], m.m[6]),
+                            btVector3(m.m[8], m.m[9], m.m[10])};
+    float worst = 0;
+    for (int i = 0; i < 3; ++i)
+        worst = std::max(worst, std::fabs(c[i].dot(c[0])) + std::fabs(c[i].dot(c[1])) + std::fabs(c[i].dot(c[2])));
+    return std::sqrt(worst);
+}
+
+bool IsHeldBodyObject(const Transform* t) {
+    Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>();
+    PhysicsBody* b = rb ? PhysicsAccess::Body(rb) : nullptr;
+    return b && b->mode == PhysicsBody::Mode::Held && b->heldList;
+}
+
+// The root of a held body's group: the topmost held body above it, with no other kind of object
+// between (a character's hips; a loose prop is its own group).
+Transform* HeldRoot(Transform* t) {
+    Transform* top = t;
+    while (Transform* p = top->parent()) {
+        if (!IsHeldBodyObject(p)) break;
+        top = p;
+    }
+    return top;
+}
+
+// Floats and the slack of a sphere about a moving root: a centimetre covers both.
+constexpr float kBoundSlack = 0.01f;
+}  // namespace
+
+void PhysicsWorld::UpdateShapeReach(PhysicsBody* b) {
+    if (!b->compound) return;
+    btTransform id;
+    id.setIdentity();
+    btVector3 lo, hi;
+    b->compound->getAabb(id, lo, hi);
+    btVector3 far = lo.absolute();
+    far.setMax(hi.absolute());
+    b->shapeReach = b->comOffset.length() + far.length();
+    float scale = 0;
+    for (const PhysicsProxy* c : b->children)
+        if (c->gameObject == b->gameObject) scale = std::max(scale, MaxAbs(c->scale));
+    b->shapeScale = scale;
+}
+
+void PhysicsWorld::RebuildGroups() {
+    groupsStale_ = false;
+    groups_.clear();
+    dirtyGroups_.clear();
+    groupMembers_.clear();
+    // Groups in the order their first member was held, members in held order: the same scene
+    // makes the same groups on every run.
+    for (Tracked& t : held_) {
+        auto* b = static_cast<PhysicsBody*>(t.entity);
+        Transform* root = HeldRoot(b->transform);
+        int g = -1;
+        for (size_t i = 0; i < groups_.size(); ++i)
+            if (groups_[i].root == root) {
+                g = (int)i;
+                break;
+            }
+        if (g < 0) {
+            g = (int)groups_.size();
+            groups_.push_back({root, 0, 0, 0, ~0u, btVector3(0, 0, 0), 0, false, false, false, 0, 0});
+        }
+        b->group = g;
+        HeldGroup& grp = groups_[(size_t)g];
+        ++grp.end;  // a count for now
+        grp.layerBits |= b->layerBits;
+        grp.excludeBits &= b->excludeBits;
+        grp.dirty = grp.dirty || b->stale;
+    }
+    uint32_t at = 0;
+    heldLayers_ = 0;
+    for (HeldGroup& g : groups_) {
+        heldLayers_ |= g.layerBits;
+        g.begin = at;
+        at += g.end;
+        g.end = g.begin;
+    }
+    groupMembers_.resize(held_.size());
+    for (Tracked& t : held_) {
+        auto* b = static_cast<PhysicsBody*>(t.entity);
+        groupMembers_[groups_[(size_t)b->group].end++] = b;
+    }
+    for (uint32_t i = 0; i < groups_.size(); ++i)
+        if (groups_[i].dirty) dirtyGroups_.push_back(i);
+}
+
+void PhysicsWorld::ScanHeld(bool allLayers, bool settle) {
+    if (groupsStale_) RebuildGroups();
+    // Layers are looked at once a frame, as the per-step list's are; poses at every scan.
+    const bool layers = allLayers || layerScanFrame_ != currentFrame();
+    layerScanFrame_ = currentFrame();
     for (size_t i = 0; i < held_.size(); ++i) {
         Tracked& t = held_[i];
-        if (t.tr->version() != t.version || t.go->layer() != t.layer) OnTrackedChanged(t);
+        auto* b = static_cast<PhysicsBody*>(t.entity);
+        const uint32_t v = t.tr->version();
+        const bool layerChanged = layers && t.go->layer() != t.layer;
+        if (v == t.version && !layerChanged) continue;
+        // Promoted bodies stand in the simulated world among movers; a layer change re-pairs.
+        if (b->promoted || layerChanged || b->group < 0) {
+            OnTrackedChanged(t);
+            continue;
+        }
+        if (!b->stale) {
+            b->stale = true;
+            // Its pairs in the rest world end at the next step's pass over them.
+            if (b->home == rest_.get()) restDirty_ = true;
+        }
+        HeldGroup& g = groups_[(size_t)b->group];
+        g.dirty = true;
+        if (v != t.scanned) {
+            t.scanned = v;
+            g.boundOk = false;
+            g.moved = true;
+        }
+    }
+    // A group that did not move for a whole frame is brought up to date once, and then costs no
+    // looking at.
+    dirtyGroups_.clear();
+    for (HeldGroup& g : groups_) {
+        if (settle && g.dirty && !g.moved) SyncGroup(g);
+        if (settle) g.moved = false;
+        if (g.dirty) dirtyGroups_.push_back((uint32_t)(&g - groups_.data()));
+    }
+}
+
+bool PhysicsWorld::GroupBound(HeldGroup& g) {
+    if (g.boundOk) return true;
+    // Each member's offset from the root, bounded from the local offsets down its chain: a turn
+    // keeps a length and a scale stretches it by at most its largest factor. A member that no
+    // longer hangs below the root (reparented) asks for new groups; then the root is not touched.
+    float reachLocal = 0, scaleLocal = 1;
+    std::vector<std::pair<float, float>>& chain = boundScratch_;
+    chain.clear();
+    for (uint32_t i = g.begin; i < g.end; ++i) {
+        const Transform* t = groupMembers_[i]->transform;
+        reachLocal = 0;
+        scaleLocal = 1;
+        while (t && t != g.root) {
+            const float s = MaxAbs(t->localScale());
+            reachLocal = t->localPosition().magnitude() + s * reachLocal;
+            scaleLocal *= s;
+            t = t->parent();
+        }
+        if (!t) return false;
+        chain.emplace_back(reachLocal, scaleLocal);
+    }
+    const Matrix4x4& m = g.root->localToWorldMatrix();
+    const float stretch = StretchBound(m);
+    float radius = 0;
+    for (uint32_t i = g.begin; i < g.end; ++i) {
+        const PhysicsBody* b = groupMembers_[i];
+        const auto [reach, scale] = chain[i - g.begin];
+        // Shapes were built at the scale of their last sync: a larger scale now grows them.
+        const float grow = b->shapeScale > 0 ? std::max(1.0f, stretch * scale / b->shapeScale) : 1.0f;
+        radius = std::max(radius, stretch * reach + b->shapeReach * grow);
+    }
+    g.center = btVector3(m.m[12], m.m[13], m.m[14]);
+    g.radius = radius + kBoundSlack;
+    g.boundOk = true;
+    return true;
+}
+
+void PhysicsWorld::SyncGroup(HeldGroup& g) {
+    g.dirty = false;
+    for (uint32_t i = g.begin; i < g.end; ++i) {
+        PhysicsBody* b = groupMembers_[i];
+        if (b->stale && b->heldList && b->tracked >= 0) OnTrackedChanged(held_[(size_t)b->tracked]);
+    }
+}
+
+void PhysicsWorld::SyncAllHeld() {
+    ScanHeld(true);
+    for (uint32_t i : dirtyGroups_) SyncGroup(groups_[i]);
+}
+
+void PhysicsWorld::SyncHeldNearSegment(const btVector3& a, const btVector3& b, float radius) {
+    ScanHeldForQuery();
+    const btVector3 d = b - a;
+    const float length = d.length();
+    const btVector3 dir = length > 0 ? d / length : btVector3(0, 0, 0);
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
+        if (!g.dirty) continue;
+        if (!GroupBound(g)) {
+            groupsStale_ = true;
+            SyncGroup(g);
+            continue;
+        }
+        const btVector3 rel = g.center - a;
+        const float along = std::clamp(rel.dot(dir), 0.0f, length);
+        const float reach = g.radius + radius + 1e-6f * length;
+        if ((rel - dir * along).length2() <= reach * reach) SyncGroup(g);
+    }
+}
+
+void PhysicsWorld::SyncHeldNearBox(const btVector3& lo, const btVector3& hi) {
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
+        if (!g.dirty) continue;
+        if (!GroupBound(g)) {
+            groupsStale_ = true;
+            SyncGroup(g);
+            continue;
+        }
+        btVector3 nearest = g.center;
+        nearest.setMax(lo);
+        nearest.setMin(hi);
+        if ((nearest - g.center).length2() <= g.radius * g.radius) SyncGroup(g);
+    }
+}
+
+bool PhysicsWorld::GroupMayPair(const HeldGroup& g, const PhysicsEntity& e) const {
+    // The broadphase filter, asked for the whole group at once (and erring towards a pair).
+    if ((CollideMask(e.layerBits) & g.layerBits) == 0) return false;
+    if ((g.layerBits & ~e.excludeBits) == 0 || (e.layerBits & ~g.excludeBits) == 0) return false;
+    // A character's own sensor never reports its own bones.
+    if (e.ownerBody && g.root->IsChildOf(e.ownerBody->transform)) return false;
+    return true;
+}
+
+// Held bodies meet triggers in the rest world: a group near a trigger copy it may pair with
+// gets its exact poses before the pass over the rest world's pairs.
+void PhysicsWorld::SyncHeldNearTriggers() {
+    struct TriggerNear : btBroadphaseAabbCallback {
+        PhysicsWorld& w;
+        HeldGroup& g;
+        bool found = false;
+        TriggerNear(PhysicsWorld& world, HeldGroup& group) : w(world), g(group) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() != kTwinObject) return true;
+            auto* e = static_cast<PhysicsEntity*>(o->getUserPointer());
+            if (!e || !w.GroupMayPair(g, *e)) return true;
+            btVector3 nearest = g.center;
+            nearest.setMax(proxy->m_aabbMin);
+            nearest.setMin(proxy->m_aabbMax);
+            if ((nearest - g.center).length2() > g.radius * g.radius) return true;
+            found = w.GroupHears(g, *e);
+            return !found;
+        }
+    };
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
+        if (!g.dirty) continue;
+        if (!GroupBound(g)) {
+            groupsStale_ = true;
+            SyncGroup(g);
+            continue;
+        }
+        const btVector3 r(g.radius, g.radius, g.radius);
+        TriggerNear cb(*this, g);
+        restBroadphase_->aabbTest(g.center - r, g.center + r, cb);
+        if (cb.found) SyncGroup(g);
     }
 }
 
@@ -447,6 +744,7 @@ void PhysicsWorld::OnTrackedChanged(Tracked& t) {
     PhysicsEntity* e = t.entity;
     if (e->isBody) {
         auto* b = static_cast<PhysicsBody*>(e);
+        b->stale = false;
         bool scaleChanged = false;
         for (PhysicsProxy* c : b->children)
             if (c->gameObject == b->gameObject && !SameScale(c->transform->lossyScale(), c->scale)) scaleChanged = true;
@@ -490,6 +788,7 @@ void PhysicsWorld::OnTrackedChanged(Tracked& t) {
         if ((local.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
             (local.getRotation() - old.getRotation()).length2() > 1e-10f) {
             b->compound->updateChildTransform(p->childIndex, local, true);
+            UpdateShapeReach(b);
             UpdateBodyAabb(b);
             MarkMoved(b);
         }
@@ -504,6 +803,7 @@ void PhysicsWorld::OnTrackedChanged(Tracked& t) {
 }
 
 void PhysicsWorld::InsertStandalone(PhysicsProxy* p) {
+    p->fatValid = false;
     world_->addCollisionObject(p->object.get(), (int)p->layerBits, -1);
     p->object->forceActivationState(ISLAND_SLEEPING);
     if (p->trigger) {
@@ -524,6 +824,10 @@ void PhysicsWorld::InsertStandalone(PhysicsProxy* p) {
 }
 
 void PhysicsWorld::EraseStandalone(PhysicsProxy* p) {
+    if (p->twinStale) {
+        p->twinStale = false;
+        staleTwins_.erase(std::remove(staleTwins_.begin(), staleTwins_.end(), p), staleTwins_.end());
+    }
     if (p->object && p->object->getBroadphaseHandle()) world_->removeCollisionObject(p->object.get());
     if (p->twin && p->twin->getBroadphaseHandle()) {
         rest_->removeCollisionObject(p->twin.get());
@@ -534,18 +838,66 @@ void PhysicsWorld::EraseStandalone(PhysicsProxy* p) {
 void PhysicsWorld::MoveStandalone(PhysicsProxy* p) {
     btTransform w = ShapeWorld(p);
     p->object->setWorldTransform(w);
-    world_->updateSingleAabb(p->object.get());
+    if (!p->trigger && p->object->getBroadphaseHandle()) {
+        // Solid scenery that moves by its transform (a car): its box in the tree reaches a
+        // little ahead, and a move inside it touches neither the tree nor the pair search.
+        // Every test past the tree meets the exact shape.
+        btVector3 lo, hi;
+        p->shape->getAabb(w, lo, hi);
+        if (!p->fatValid || !TestAabbInside(lo, hi, p->fatLo, p->fatHi)) {
+            const btVector3 pad(kMovedScenerySlack, kMovedScenerySlack, kMovedScenerySlack);
+            p->fatLo = lo - pad;
+            p->fatHi = hi + pad;
+            p->fatValid = true;
+            world_->getBroadphase()->setAabb(p->object->getBroadphaseHandle(), p->fatLo, p->fatHi, dispatcher_.get());
+        }
+    } else {
+        world_->updateSingleAabb(p->object.get());
+    }
     if (p->twin && p->twin->getBroadphaseHandle()) {
-        p->twin->setWorldTransform(w);
-        rest_->updateSingleAabb(p->twin.get());
-        restDirty_ = true;
+        if (TwinMatters(p)) {
+            p->twin->setWorldTransform(w);
+            rest_->updateSingleAabb(p->twin.get());
+            restDirty_ = true;
+        } else if (!p->twinStale) {
+            // No held body could pair with it: the copy catches up when one could.
+            p->twinStale = true;
+            staleTwins_.push_back(p);
+        }
     }
     MarkMoved(p);
 }
 
+bool PhysicsWorld::TwinMatters(const PhysicsProxy* p) const {
+    return (CollideMask(p->layerBits) & heldLayers_) != 0 && (heldLayers_ & ~p->excludeBits) != 0;
+}
+
+void PhysicsWorld::AddHeldLayers(uint32_t bits) {
+    if ((bits & ~heldLayers_) == 0) return;
+    heldLayers_ |= bits;
+    for (PhysicsProxy* p : staleTwins_) {
+        p->twinStale = false;
+        if (!p->twin || !p->twin->getBroadphaseHandle()) continue;
+        p->twin->setWorldTransform(p->object->getWorldTransform());
+        rest_->updateSingleAabb(p->twin.get());
+        restDirty_ = true;
+    }
+    staleTwins_.clear();
+}
+
 void PhysicsWorld::UpdateBodyAabb(PhysicsBody* b) {
     if (!b->home) return;
-    b->home->updateSingleAabb(b->body.get());
+    if (b->children.empty()) {
+        // A body with no colliders of its own (a character's walking root) is on no layer and
+        // pairs with nothing: its box moves without the search for new pairs.
+        auto* bp = static_cast<btDbvtBroadphase*>(b->home->getBroadphase());
+        const bool deferred = bp->m_deferedcollide;
+        bp->m_deferedcollide = true;
+        b->home->updateSingleAabb(b->body.get());
+        bp->m_deferedcollide = deferred;
+    } else {
+        b->home->updateSingleAabb(b->body.get());
+    }
     if (b->home == rest_.get()) restDirty_ = true;
 }
 
@@ -872,6 +1224,7 @@ void PhysicsWorld::RebuildBody(PhysicsBody* b) {
         b->body->setCollisionShape(compound.get());
     }
     b->compound = std::move(compound);
+    UpdateShapeReach(b);
     b->body->setWorldTransform(bodyWorld);
     b->body->setInterpolationWorldTransform(bodyWorld);
     ApplyBodyMode(b);
@@ -948,6 +1301,7 @@ void PhysicsWorld::ApplyBodyMode(PhysicsBody* b) {
     }
 
     if (m == Mode::Held) {
+        AddHeldLayers(b->layerBits);
         rest_->addCollisionObject(body, (int)b->layerBits, -1);
         b->home = rest_.get();
         restDirty_ = true;
@@ -1196,7 +1550,9 @@ void PhysicsWorld::Step(float dt) {
         b->wasActive = b->body->isActive();
         b->preVelocity = b->body->getLinearVelocity();
     }
+    if (groupsStale_) RebuildGroups();
     PromoteNearMovers(dt);
+    SyncHeldNearTriggers();
     if (restDirty_) {
         // Held bodies meet only trigger copies here, and only after something moved.
         restDirty_ = false;
@@ -1223,13 +1579,26 @@ void PhysicsWorld::Step(float dt) {
     DeliverEvents();
 }
 
+// A trigger pair nobody hears is never tested (see Wanted): a group near such a trigger can wait.
+bool PhysicsWorld::GroupHears(HeldGroup& g, PhysicsEntity& trigger) {
+    if (HeardBits(trigger, steps_) & kCbTrigger) return true;
+    if (g.heardStep != steps_) {
+        uint32_t bits = 0;
+        for (uint32_t i = g.begin; i < g.end; ++i) bits |= HeardBits(*groupMembers_[i], steps_);
+        g.heardStep = steps_;
+        g.heardBits = bits;
+    }
+    return (g.heardBits & kCbTrigger) != 0;
+}
+
 namespace {
 struct NearHeld : btBroadphaseAabbCallback {
     std::vector<PhysicsBody*>* out;
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         auto* e = static_cast<PhysicsEntity*>(o->getUserPointer());
-        if (e && e->isBody) out->push_back(static_cast<PhysicsBody*>(e));
+        // A stale body's group is away from the mover (else it would have been brought up to date).
+        if (e && e->isBody && !static_cast<PhysicsBody*>(e)->stale) out->push_back(static_cast<PhysicsBody*>(e));
         return true;
     }
 };
@@ -1253,6 +1622,7 @@ void PhysicsWorld::PromoteNearMovers(float dt) {
             btVector3 pad(kPromotePadding, kPromotePadding, kPromotePadding);
             lo -= pad;
             hi += pad;
+            SyncHeldNearBox(lo, hi);
             restBroadphase_->aabbTest(lo, hi, cb);
             if (!promoted_.empty()) {
                 moverBoxes_.push_back(lo);

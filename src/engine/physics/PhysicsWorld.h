@@ -59,6 +59,9 @@ struct PhysicsProxy : PhysicsEntity {
     Vector3 scale = Vector3::one();  ///< lossy scale the shape was built with
     Vector3 centerLocal;            ///< shape centre in the object's frame (unscaled)
     int tracked = -1;               ///< index in the poll list
+    bool fatValid = false;          ///< fatLo..fatHi is its box in the tree (a moved solid)
+    bool twinStale = false;         ///< its trigger copy waits for a held body it could pair with
+    btVector3 fatLo{0, 0, 0}, fatHi{0, 0, 0};
 };
 
 /// A registered rigid body.
@@ -80,6 +83,12 @@ struct PhysicsBody : PhysicsEntity {
     int simIndex = -1;                    ///< index in the dynamic list
     btVector3 preVelocity{0, 0, 0};       ///< linear velocity before the current step
     bool wasActive = false;
+    // A held body follows its transform lazily: Bullet gets the new pose only when something
+    // looks near it (see HeldGroup).
+    bool stale = false;                   ///< its transform moved since Bullet last got its pose
+    int group = -1;                       ///< index of its held group
+    float shapeReach = 0;                 ///< how far its shapes reach from its transform's origin
+    float shapeScale = 1;                 ///< the largest lossy scale its own shapes were built with
     std::vector<PhysicsJoint*> joints;
 };
 
@@ -132,12 +141,33 @@ public:
     void SyncTransforms();
     /// Pushes pose changes of the per-step list (everything but held bodies).
     void PollMoving();
-    /// Queries see moves made earlier in the frame: the first query of a frame polls.
+    /// The once-per-frame sync before the fixed steps: the per-step list now; held bodies are
+    /// looked over and wait until something looks near them.
+    void SyncFrame();
+    /// Queries see moves made earlier in the frame (the first query of a frame polls) and every
+    /// held body in its current pose.
     void SyncForQuery() {
-        if (pollFrame_ != currentFrame()) {
-            pollFrame_ = currentFrame();
-            PollMoving();
-        }
+        PollForQuery();
+        SyncAllHeld();
+    }
+    /// As SyncForQuery, for a query that only looks along the segment from a to b, widened by
+    /// radius (a sphere when a == b): held bodies elsewhere may keep an old pose, and a query
+    /// must pass over them (see IsStale).
+    void SyncForSegment(const btVector3& a, const btVector3& b, float radius) {
+        PollForQuery();
+        SyncHeldNearSegment(a, b, radius);
+    }
+    /// As SyncForQuery, for a query that only looks inside the box lo..hi.
+    void SyncForBox(const btVector3& lo, const btVector3& hi) {
+        PollForQuery();
+        ScanHeldForQuery();
+        SyncHeldNearBox(lo, hi);
+    }
+    /// Whether a collision object is a held body whose pose in Bullet is out of date; it is
+    /// then away from everything the last sync looked at.
+    static bool IsStale(const btCollisionObject* o) {
+        auto* e = static_cast<const PhysicsEntity*>(o->getUserPointer());
+        return e && e->isBody && static_cast<const PhysicsBody*>(e)->stale;
     }
 
     // Layers and settings.
@@ -176,10 +206,28 @@ private:
     PhysicsWorld();
     struct Tracked {
         Transform* tr;
-        uint32_t version;
+        uint32_t version;  // version Bullet has the pose of
         GameObject* go;
         int layer;
         PhysicsEntity* entity;
+        uint32_t scanned;  // version its held group's bound was last worked out with
+    };
+    // The held bodies of one character: a topmost held body (the hips) and the held bodies
+    // hanging below it. Animation moves them every frame, but Bullet needs their exact poses
+    // only where something looks: a query, a mover, a trigger. A sphere about the root that
+    // holds every member's shapes, worked out from the local offsets along the way down (turns
+    // do not lengthen them), tells which groups to bring up to date.
+    struct HeldGroup {
+        Transform* root;
+        uint32_t begin, end;  // members in groupMembers_
+        uint32_t layerBits, excludeBits;  // union of the members' layers, layers all of them exclude
+        btVector3 center;
+        float radius;
+        bool dirty;    // some member is stale
+        bool boundOk;  // center and radius hold the members' current poses
+        bool moved;    // a member moved since the last frame's scan
+        uint64_t heardStep;  // step heardBits was taken in
+        uint32_t heardBits;  // callbacks the members' listeners override
     };
     struct PairRecord {
         uint64_t key;  // (min serial << 32) | max serial
@@ -215,6 +263,37 @@ private:
     void Promote(PhysicsBody* b);
     void Demote(PhysicsBody* b);
     void OnTrackedChanged(Tracked& t);
+    void PollForQuery() {
+        if (pollFrame_ != currentFrame()) {
+            pollFrame_ = currentFrame();
+            PollMoving();
+        }
+    }
+    void PollAllTracked();
+    void RebuildGroups();
+    void ScanHeld(bool allLayers = false, bool settle = false);
+    /// Held moves are looked for once per frame and after each step, as the poll does for the
+    /// per-step list: the first query of a frame sees what Update moved before it.
+    void ScanHeldForQuery() {
+        if (queryScanFrame_ == currentFrame() && queryScanStep_ == steps_) {
+            if (groupsStale_) RebuildGroups();
+            return;
+        }
+        queryScanFrame_ = currentFrame();
+        queryScanStep_ = steps_;
+        ScanHeld();
+    }
+    bool GroupBound(HeldGroup& g);
+    void SyncGroup(HeldGroup& g);
+    void SyncAllHeld();
+    void SyncHeldNearSegment(const btVector3& a, const btVector3& b, float radius);
+    void SyncHeldNearBox(const btVector3& lo, const btVector3& hi);
+    void SyncHeldNearTriggers();
+    bool GroupMayPair(const HeldGroup& g, const PhysicsEntity& trigger) const;
+    bool GroupHears(HeldGroup& g, PhysicsEntity& trigger);
+    bool TwinMatters(const PhysicsProxy* p) const;
+    void AddHeldLayers(uint32_t bits);
+    static void UpdateShapeReach(PhysicsBody* b);
     void MarkMoved(PhysicsEntity* e);
     void InsertStandalone(PhysicsProxy* p);
     void EraseStandalone(PhysicsProxy* p);
@@ -241,7 +320,14 @@ private:
     bool restDirty_ = false;
 
     std::vector<Tracked> tracked_;        // polled every step
-    std::vector<Tracked> held_;           // held bodies: polled once per frame
+    std::vector<Tracked> held_;           // held bodies: synced where something looks
+    std::vector<HeldGroup> groups_;
+    std::vector<PhysicsBody*> groupMembers_;
+    std::vector<uint32_t> dirtyGroups_;   // groups with a stale member, as of the last scan
+    std::vector<std::pair<float, float>> boundScratch_;
+    bool groupsStale_ = true;             // held_ changed since the groups were made
+    uint32_t heldLayers_ = 0;             // layers of the held bodies (or more)
+    std::vector<PhysicsProxy*> staleTwins_;
     std::vector<PhysicsBody*> kinematic_;
     std::vector<PhysicsBody*> promoted_;
     std::vector<PhysicsBody*> promoteScratch_;
@@ -260,6 +346,9 @@ private:
     uint32_t nextSerial_ = 1;
     uint64_t steps_ = 0;
     uint64_t pollFrame_ = UINT64_MAX;
+    uint64_t queryScanFrame_ = UINT64_MAX;
+    uint64_t layerScanFrame_ = UINT64_MAX;
+    uint64_t queryScanStep_ = UINT64_MAX;
     uint32_t collide_[32];
     Vector3 gravity_{0, -9.81f, 0};
     friend struct PhysicsNearCallback;

@@ -24,6 +24,8 @@ bool PassesFilter(const btBroadphaseProxy* proxy, uint32_t mask, bool hitTrigger
     if (!((uint32_t)proxy->m_collisionFilterGroup & mask)) return false;
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o->getUserIndex() == kTwinObject) return false;
+    // Held bodies the query's reach did not bring up to date are elsewhere by now.
+    if (PhysicsWorld::IsStale(o)) return false;
     return hitTriggers || !IsTriggerObject(o);
 }
 
@@ -172,6 +174,13 @@ bool PrepareRay(Vector3 direction, float maxDistance, Vector3& dir) {
     return true;
 }
 
+// Brings the world up to date along a cast (an infinite one as far as any world reaches),
+// before its length is clipped to the world's bounds.
+void SyncAlong(PhysicsWorld& w, Vector3 origin, Vector3 dir, float maxDistance, float radius) {
+    const float reach = std::isfinite(maxDistance) ? maxDistance : 1e6f;
+    w.SyncForSegment(ToBt(origin), ToBt(origin + dir * reach), radius);
+}
+
 }  // namespace
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
@@ -179,7 +188,7 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float 
     Vector3 dir;
     if (!PrepareRay(direction, maxDistance, dir)) return false;
     PhysicsWorld& w = PhysicsWorld::Get();
-    w.SyncForQuery();
+    SyncAlong(w, origin, dir, maxDistance, 0);
     float length = RayLength(w, origin, dir, maxDistance);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     ClosestRay cb(layerMask, triggers == QueryTriggerInteraction::Collide);
@@ -210,7 +219,7 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
     Vector3 dir;
     if (!PrepareRay(direction, maxDistance, dir)) return out;
     PhysicsWorld& w = PhysicsWorld::Get();
-    w.SyncForQuery();
+    SyncAlong(w, origin, dir, maxDistance, 0);
     float length = RayLength(w, origin, dir, maxDistance);
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     AllRays cb(layerMask, triggers == QueryTriggerInteraction::Collide);
@@ -244,7 +253,7 @@ bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, Raycas
     Vector3 dir;
     if (!PrepareRay(direction, maxDistance, dir) || !(radius > 0)) return false;
     PhysicsWorld& w = PhysicsWorld::Get();
-    w.SyncForQuery();
+    SyncAlong(w, origin, dir, maxDistance, radius);
     float length = RayLength(w, origin, dir, maxDistance);
     btSphereShape sphere(radius);
     btTransform from, to;
@@ -267,7 +276,7 @@ bool Overlap(Vector3 center, float radius, uint32_t mask, QueryTriggerInteractio
              std::vector<Collider*>* out) {
     if (!(radius >= 0) || !std::isfinite(radius)) return false;
     PhysicsWorld& w = PhysicsWorld::Get();
-    w.SyncForQuery();
+    w.SyncForSegment(ToBt(center), ToBt(center), std::max(radius, 1e-4f));
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -304,7 +313,7 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
     Vector3 dir;
     if (!PrepareRay(ray.direction, maxDistance, dir)) return false;
     PhysicsWorld& w = PhysicsWorld::Get();
-    w.SyncForQuery();
+    SyncAlong(w, ray.origin, dir, maxDistance, 0);
     PhysicsProxy* p = proxy_;
     if (!p || !p->shape) return false;
     float length = RayLength(w, ray.origin, dir, maxDistance);

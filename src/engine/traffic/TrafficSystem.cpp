@@ -49,9 +49,9 @@ public:
         const TrafficCrossing& c = net_.crossings[(size_t)crossing];
         if (c.size.x <= 0 || c.size.y <= 0 || c.size.z <= 0) return false;
         PhysicsWorld& world = PhysicsWorld::Get();
-        world.SyncForQuery();
         const Vector3 half = c.size * 0.5f;
         Finder finder(ToBt(c.center - half), ToBt(c.center + half));
+        world.SyncForBox(finder.lo, finder.hi);
         world.bullet()->getBroadphase()->aabbTest(finder.lo, finder.hi, finder);
         if (!finder.found) world.rest()->getBroadphase()->aabbTest(finder.lo, finder.hi, finder);
         return finder.found;
@@ -67,7 +67,7 @@ private:
             // The tree hands over fattened boxes: test the proxy's own box.
             if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (!o || o->getUserIndex() == kTwinObject) return true;
+            if (!o || o->getUserIndex() == kTwinObject || PhysicsWorld::IsStale(o)) return true;
             auto* e = static_cast<const PhysicsEntity*>(o->getUserPointer());
             if (!e) return true;
             if (e->layerBits & Physics::LayerBit(Physics::kCharacterLayer)) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PhysicsTestUtil.h"
 #include "engine/core/World.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -119,6 +121,83 @@ TEST_F(BodyTest, ShotSeesTheHitBoxPoseOfItsFrame) {
     EXPECT_EQ(shooter->hits, shooter->shots - 1);
     EXPECT_EQ(shooter->ghostHits, 0);  // nothing is left where the box stood a frame before
     EXPECT_LT(shooter->worstError, 2e-3f);
+}
+
+// Moves a held limb in Update, then looks for it at once (where it went and where it was).
+struct LookCase {
+    const char* label;
+    int move;   // 0 the character steps, 1 the limb is moved out, 2 the hips turn and swing it round
+    int query;  // 0 ray, 1 all rays, 2 sphere cast, 3 sphere overlap, 4 the collider's bounds
+};
+
+class MoveThenLook : public Behaviour {
+public:
+    LookCase c{};
+    Transform* limb = nullptr;
+    Collider* limbCollider = nullptr;
+    bool done = false;
+    bool seenThere = false, seenWhereItWas = true;
+    void Update() override {
+        if (done || Time::frameCount() < 5) return;
+        done = true;
+        const Vector3 was = limb->position();
+        if (c.move == 0) transform()->Translate({3, 0, 0});
+        if (c.move == 1) limb->SetLocalPosition(limb->localPosition() + Vector3(0, 0, 2));
+        if (c.move == 2) limb->parent()->SetLocalRotation(Quaternion::Euler(0, 90, 0));
+        const Vector3 now = limb->position();
+        seenThere = Sees(now);
+        seenWhereItWas = Sees(was);
+    }
+    bool Sees(Vector3 at) const {
+        const Vector3 above = at + Vector3(0, 5, 0);
+        RaycastHit hit;
+        switch (c.query) {
+            case 0: return Physics::Raycast(above, {0, -1, 0}, hit) && hit.collider.get() == limbCollider;
+            case 1:
+                for (const RaycastHit& h : Physics::RaycastAll(above, {0, -1, 0}, 20))
+                    if (h.collider.get() == limbCollider) return true;
+                return false;
+            case 2: return Physics::SphereCast(above, 0.05f, {0, -1, 0}, hit, 20) && hit.collider.get() == limbCollider;
+            case 3: {
+                const auto found = Physics::OverlapSphere(at, 0.05f);
+                return std::find(found.begin(), found.end(), limbCollider) != found.end();
+            }
+            default: return (limbCollider->bounds().center - at).magnitude() < 0.05f;
+        }
+    }
+};
+
+// Held hit boxes reach Bullet lazily: whatever looks at one gets the pose its transform has now,
+// even when the animation moved it earlier in the same frame.
+TEST_F(BodyTest, AHeldLimbMovedThisFrameIsWhereQueriesLookThisFrame) {
+    const LookCase cases[] = {
+        {"character steps, ray", 0, 0},      {"character steps, all rays", 0, 1},
+        {"character steps, sphere cast", 0, 2}, {"character steps, overlap", 0, 3},
+        {"character steps, bounds", 0, 4},   {"limb moved out, ray", 1, 0},
+        {"hips turn, ray", 2, 0},            {"hips turn, overlap", 2, 3},
+    };
+    for (const LookCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        GameObject* character = Make("Walker", {0, 0, 0});
+        character->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        Rigidbody* hips = Body("Hips", {0, 1, 0}, {0.3f, 0.2f, 0.2f}, character->transform());
+        hips->Sleep();
+        // The limb hangs a metre out, so a swing takes it far from where it was.
+        Rigidbody* arm = Body("Arm", {0, 1, 1}, {0.1f, 0.1f, 0.1f}, hips->transform());
+        arm->Sleep();
+        // Another character far off keeps its own group stale the whole time.
+        GameObject* other = Make("Other", {40, 0, 0});
+        Body("OtherHips", {40, 1, 0}, {0.3f, 0.2f, 0.2f}, other->transform())->Sleep();
+        auto* look = character->AddComponent<MoveThenLook>();
+        look->c = c;
+        look->limb = arm->transform();
+        look->limbCollider = arm->GetComponent<Collider>();
+        Step(8);
+        ASSERT_TRUE(look->done);
+        EXPECT_TRUE(look->seenThere);
+        if (c.query != 4) EXPECT_FALSE(look->seenWhereItWas);
+    }
 }
 
 TEST_F(BodyTest, BodyThatStartsAsleepStaysAsleepUntilAForce) {

@@ -198,6 +198,54 @@ TEST_F(TriggerTest, CharacterSensorIgnoresItsOwnRagdoll) {
     EXPECT_EQ(Of("Walker", "enter").size(), 1u);
 }
 
+// A zone that listens hears the held hit boxes of a character walking through it, on the step
+// their boxes first meet it and leave it, while another character far off is never brought up to
+// date; a character taken away while a box is inside ends that overlap at once.
+TEST_F(TriggerTest, AListeningZoneHearsHeldBonesOfAWalkingCharacter) {
+    GameObject* root = Make("Walker", {-5, 0, 0});
+    root->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    BoxCollider* hips = Box("Hips", {-5, 0.5f, 0}, {0.3f, 0.3f, 0.3f}, kBodyLayer, root->transform());
+    hips->gameObject()->AddComponent<Rigidbody>()->Sleep();
+    BoxCollider* chest = Box("Chest", {-5, 0.9f, 0}, {0.3f, 0.3f, 0.3f}, kBodyLayer, hips->transform());
+    chest->gameObject()->AddComponent<Rigidbody>()->Sleep();
+    GameObject* far = Make("Far", {60, 0, 0});
+    Box("FarHips", {60, 0.5f, 0}, {0.3f, 0.3f, 0.3f}, kBodyLayer, far->transform())
+        ->gameObject()->AddComponent<Rigidbody>()->Sleep();
+    Box("Zone", {0, 0, 0}, {2, 2, 2})->SetIsTrigger(true);
+    Record(GameObject::Find("Zone"));
+    FixedSteps(2);
+    // Steps to x = -5 + 0.5 k: the boxes (0.3 wide) meet the zone (-1..1) at k = 8, leave at k = 13.
+    for (int k = 1; k <= 16; ++k) {
+        g_step = k;
+        root->transform()->Translate({0.5f, 0, 0});
+        far->transform()->Translate({0, 0, 0.5f});
+        FixedSteps(1);
+    }
+    for (const char* bone : {"Hips", "Chest"}) {
+        SCOPED_TRACE(bone);
+        std::vector<int> enters, exits;
+        for (const auto& e : Of("Zone"))
+            if (e.other == bone && e.kind != "stay") (e.kind == "enter" ? enters : exits).push_back(e.step);
+        EXPECT_EQ(enters, std::vector<int>({8}));
+        EXPECT_EQ(exits, std::vector<int>({13}));
+    }
+    for (const auto& e : Of("Zone")) EXPECT_NE(e.other, "FarHips");
+
+    events.clear();
+    root->transform()->SetPosition({0, 0, 0});
+    g_step = 100;
+    FixedSteps(1);
+    EXPECT_EQ(Of("Zone", "enter").size(), 2u);
+    root->transform()->SetPosition({0, 0, 200});
+    g_step = 101;
+    FixedSteps(1);
+    const auto exits = Of("Zone", "exit");
+    ASSERT_EQ(exits.size(), 2u);
+    EXPECT_EQ(exits[0].step, 101);
+    FixedSteps(3);
+    EXPECT_EQ(Of("Zone", "exit").size(), 2u);
+}
+
 // A pair that nobody hears is not tested; once someone listens again it is tested afresh, so a
 // guest that left meanwhile is not reported as still inside, and one still inside enters anew.
 TEST_F(TriggerTest, UnheardPairsStartAfreshWhenSomeoneListens) {

@@ -141,6 +141,39 @@ TEST_F(RaycastTest, MovedAndDisabledCollidersAreSeenAfterSync) {
     EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 8, Physics::LayerBit(9)));
 }
 
+// A solid moved by its transform (a car) keeps a roomy box in the tree; rays and triggers still
+// meet its exact shape after each small move.
+TEST_F(RaycastTest, ASolidMovedInSmallStepsIsMetWhereItIs) {
+    BoxCollider* car = Box("Car", {0, 0, 22}, {2, 1, 4});
+    auto* zone = Box("Zone", {0, 0, 24.6f}, {2, 2, 1});
+    zone->SetIsTrigger(true);
+    struct Ear : Behaviour {
+        int enters = 0, exits = 0;
+        void OnTriggerEnter(Collider*) override { ++enters; }
+        void OnTriggerExit(Collider*) override { ++exits; }
+    };
+    auto* ear = zone->gameObject()->AddComponent<Ear>();
+    Step(2, 0.02);
+    RaycastHit hit;
+    // Steps of 5 cm toward the zone: the front face (z + 2) crosses its near face at 24.1.
+    for (int i = 1; i <= 12; ++i) {
+        car->transform()->Translate({0, 0, 0.05f});
+        Step(1, 0.02);
+        const float front = 24.0f + 0.05f * i;
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Physics::Raycast({0, 5, front - 0.02f}, {0, -1, 0}, hit, 10, Physics::kDefaultRaycastLayers,
+                                     QueryTriggerInteraction::Ignore));
+        EXPECT_EQ(hit.collider.get(), car);
+        EXPECT_FALSE(Physics::Raycast({0, 5, front + 0.02f}, {0, -1, 0}, hit, 10, Physics::kDefaultRaycastLayers,
+                                      QueryTriggerInteraction::Ignore) &&
+                     hit.collider.get() == car);
+        if (i != 2) EXPECT_EQ(ear->enters, i > 2 ? 1 : 0);  // at 2 it touches the zone's face
+    }
+    car->transform()->Translate({0, 0, -1});
+    Step(1, 0.02);
+    EXPECT_EQ(ear->exits, 1);
+}
+
 TEST_F(RaycastTest, ColliderRaycastSeesOnlyItself) {
     auto* sphere = GameObject::Find("Sphere")->GetComponent<SphereCollider>();
     RaycastHit hit;
