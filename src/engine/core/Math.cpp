@@ -83,9 +83,33 @@ Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
     return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
-// Applied Z, then X, then Y: q = qy * qx * qz.
+namespace {
+// Half-angle sine and cosine of a turn about one axis, as AngleAxis computes them.
+void HalfTurn(float angleDeg, float& s, float& c) {
+    const float h = angleDeg * Mathf::Deg2Rad * 0.5f;
+    s = std::sin(h);
+    c = std::cos(h);
+}
+}  // namespace
+
+// Applied Z, then X, then Y: q = qy * qx * qz. A zero angle is the identity, which leaves the
+// product as it is, so only the turns that are there are built (posing code passes many zeros).
 Quaternion Quaternion::Euler(float x, float y, float z) {
-    return AngleAxis(y, Vector3::up()) * AngleAxis(x, Vector3::right()) * AngleAxis(z, Vector3::forward());
+    Quaternion q;
+    float s, c;
+    if (y != 0) {
+        HalfTurn(y, s, c);
+        q = {0, s, 0, c};
+    }
+    if (x != 0) {
+        HalfTurn(x, s, c);
+        q = q * Quaternion{s, 0, 0, c};
+    }
+    if (z != 0) {
+        HalfTurn(z, s, c);
+        q = q * Quaternion{0, 0, s, c};
+    }
+    return q;
 }
 
 Vector3 Quaternion::operator*(Vector3 v) const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <typeinfo>
 
 #include "platform/Application.h"
 
@@ -60,6 +62,27 @@ float ZRotation(const Transform* t) {
     return z > 180 ? z - 360 : z;
 }
 
+// What the walk asks of a component's type. A type's answers never change, so each type is
+// tested once; a dynamic_cast that misses walks the whole class tree, several times a node.
+enum Kind : uint8_t { kGraphic = 1, kSelectable = 2, kGroup = 4, kRect = 8 };
+
+uint8_t KindOf(Component* c) {
+    // A small table by the address of the type's description; a type that meets another in its
+    // slot is tested again, which only costs time. The UI runs on the main thread.
+    struct Known {
+        const std::type_info* type = nullptr;
+        uint8_t kind = 0;
+    };
+    static Known known[64];
+    const std::type_info* type = &typeid(*c);
+    Known& k = known[(reinterpret_cast<uintptr_t>(type) >> 4) % 64];
+    if (k.type == type) return k.kind;
+    k.type = type;
+    k.kind = (dynamic_cast<Graphic*>(c) ? kGraphic : 0) | (dynamic_cast<Selectable*>(c) ? kSelectable : 0) |
+             (dynamic_cast<CanvasGroup*>(c) ? kGroup : 0) | (dynamic_cast<RectTransform*>(c) ? kRect : 0);
+    return k.kind;
+}
+
 struct GroupState {
     float alpha = 1;
     bool interactable = true;
@@ -80,7 +103,9 @@ public:
 
 private:
     static GroupState ApplyGroup(GameObject* go, GroupState g) {
-        for (CanvasGroup* cg : go->GetComponents<CanvasGroup>()) {
+        for (const auto& c : go->components()) {
+            if (c->destroyRequested() || !(KindOf(c.get()) & kGroup)) continue;
+            auto* cg = static_cast<CanvasGroup*>(c.get());
             if (!cg->isActiveAndEnabled()) continue;
             if (cg->ignoreParentGroups) g = GroupState{};
             g.alpha *= cg->alpha;
@@ -93,7 +118,8 @@ private:
     // rect/pivot: this node's rectangle and pivot in space; space maps them to the screen.
     void Node(GameObject* go, Rect rect, Vector2 pivot, SpaceToScreen space, float rotation, GroupState g) {
         for (Component* comp : Components(go)) {
-            auto* graphic = dynamic_cast<Graphic*>(comp);
+            const uint8_t kind = KindOf(comp);
+            auto* graphic = kind & kGraphic ? static_cast<Graphic*>(comp) : nullptr;
             if (graphic && graphic->isActiveAndEnabled()) {
                 UIElement e;
                 e.graphic = graphic;
@@ -106,7 +132,7 @@ private:
                 e.unitScale = std::fabs(space.scale.y);
                 out_.elements.push_back(e);
             }
-            auto* sel = dynamic_cast<Selectable*>(comp);
+            auto* sel = kind & kSelectable ? static_cast<Selectable*>(comp) : nullptr;
             if (sel && sel->isActiveAndEnabled()) out_.selectables.push_back(sel);
         }
         for (Transform* ct : go->transform()->children()) {
@@ -120,7 +146,7 @@ private:
                float rotation, GroupState g) {
         g = ApplyGroup(go, g);
         Transform* t = go->transform();
-        auto* rt = go->GetComponent<RectTransform>();
+        auto* rt = RectOf(go);
         if (!rt) {
             // A plain object inside a canvas passes its parent's rectangle through.
             Node(go, parentRect, parentPivot, parentSpace, rotation, g);
@@ -137,6 +163,12 @@ private:
         Vector3 ls = t->localScale();
         SpaceToScreen space = parentSpace.Scaled(pivot, {ls.x, ls.y});
         Node(go, rect, pivot, space, rotation + ZRotation(t), g);
+    }
+
+    static RectTransform* RectOf(GameObject* go) {
+        for (const auto& c : go->components())
+            if (!c->destroyRequested() && (KindOf(c.get()) & kRect)) return static_cast<RectTransform*>(c.get());
+        return nullptr;
     }
 
     static const std::vector<Component*>& Components(GameObject* go) {

@@ -29,6 +29,20 @@ TEST(MathTest, EulerOrderIsZThenXThenY) {
     ExpectSameRotation(q, manual, "composition");
 }
 
+TEST(MathTest, EulerWithZeroAnglesIsTheSameCompositionExactly) {
+    // A pose is built from many angles of zero; those turns are the identity and must leave the
+    // product exactly as the three full turns give it, so poses stay bit for bit the same.
+    const Vector3 cases[] = {{0, 0, 0},   {-15, 0, 0},  {0, 6, 0},     {0, 0, -4},   {-82, -12, 0},
+                             {-2, 0, -4}, {0, 8, 3},    {-88, 0, 0.5f}, {30, 40, 50}, {1e-30f, 0, -1e-30f}};
+    for (const Vector3& e : cases) {
+        const Quaternion full = Quaternion::AngleAxis(e.y, Vector3::up()) * Quaternion::AngleAxis(e.x, Vector3::right()) *
+                                Quaternion::AngleAxis(e.z, Vector3::forward());
+        const Quaternion q = Quaternion::Euler(e);
+        EXPECT_TRUE(q == full) << e.x << " " << e.y << " " << e.z << ": " << q.x << " " << q.y << " " << q.z << " "
+                               << q.w << " against " << full.x << " " << full.y << " " << full.z << " " << full.w;
+    }
+}
+
 TEST(MathTest, LookRotationFacesTheDirection) {
     for (Vector3 dir : {Vector3{1, 0, 0}, Vector3{0, 0, -1}, Vector3{1, 1, 1}, Vector3{0, 1, 0}, Vector3{0, -1, 0}}) {
         Quaternion q = Quaternion::LookRotation(dir);
