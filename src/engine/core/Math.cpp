@@ -231,9 +231,31 @@ Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDe
     return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
 }
 
+namespace {
+// The rotated scaled axes r * (s.x, 0, 0), r * (0, s.y, 0) and r * (0, 0, s.z), as the
+// quaternion's vector rotation computes them, with the products by the zero components left
+// out: they add nothing, and every transform's world matrix is built here.
+void RotatedAxes(Quaternion r, Vector3 s, Vector3& cx, Vector3& cy, Vector3& cz) {
+    const float x = r.x, y = r.y, z = r.z, w = r.w;
+    {
+        const float a = s.x, tA = (z * a) * 2.0f, tB = -(y * a) * 2.0f;
+        cx = {a + (y * tB - z * tA), tA * w - x * tB, tB * w + x * tA};
+    }
+    {
+        const float b = s.y, tA = -(z * b) * 2.0f, tB = (x * b) * 2.0f;
+        cy = {tA * w + y * tB, b + (z * tA - x * tB), tB * w - y * tA};
+    }
+    {
+        const float c = s.z, tA = (y * c) * 2.0f, tB = -(x * c) * 2.0f;
+        cz = {tA * w - z * tB, tB * w + z * tA, c + (x * tB - y * tA)};
+    }
+}
+}  // namespace
+
 Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion r, Vector3 s) {
     Matrix4x4 m;
-    Vector3 cx = r * Vector3{s.x, 0, 0}, cy = r * Vector3{0, s.y, 0}, cz = r * Vector3{0, 0, s.z};
+    Vector3 cx, cy, cz;
+    RotatedAxes(r, s, cx, cy, cz);
     m.m[0] = cx.x; m.m[1] = cx.y; m.m[2] = cx.z; m.m[3] = 0;
     m.m[4] = cy.x; m.m[5] = cy.y; m.m[6] = cy.z; m.m[7] = 0;
     m.m[8] = cz.x; m.m[9] = cz.y; m.m[10] = cz.z; m.m[11] = 0;
@@ -277,6 +299,20 @@ Matrix4x4 Matrix4x4::View(Vector3 eye, Quaternion rotation) {
 
 Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
     Matrix4x4 out;
+    if (m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1 && o.m[3] == 0 && o.m[7] == 0 && o.m[11] == 0 &&
+        o.m[15] == 1) {
+        // Two affine matrices (every pose in the scene): their bottom rows add only zeros, and
+        // the product's bottom row is theirs.
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r) {
+                float s = at(r, 0) * o.at(0, c);
+                s += at(r, 1) * o.at(1, c);
+                s += at(r, 2) * o.at(2, c);
+                if (c == 3) s += at(r, 3);
+                out.at(r, c) = s;
+            }
+        return out;
+    }
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             float s = 0;
