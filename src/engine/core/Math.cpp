@@ -302,15 +302,12 @@ Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
     if (m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1 && o.m[3] == 0 && o.m[7] == 0 && o.m[11] == 0 &&
         o.m[15] == 1) {
         // Two affine matrices (every pose in the scene): their bottom rows add only zeros, and
-        // the product's bottom row is theirs.
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 3; ++r) {
-                float s = at(r, 0) * o.at(0, c);
-                s += at(r, 1) * o.at(1, c);
-                s += at(r, 2) * o.at(2, c);
-                if (c == 3) s += at(r, 3);
-                out.at(r, c) = s;
-            }
+        // the product's bottom row is theirs. Whole columns at a time, as the compiler likes it.
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 4; ++r) out.m[c * 4 + r] = m[r] * o.m[c * 4] + m[4 + r] * o.m[c * 4 + 1] + m[8 + r] * o.m[c * 4 + 2];
+        for (int r = 0; r < 4; ++r) out.m[12 + r] = m[r] * o.m[12] + m[4 + r] * o.m[13] + m[8 + r] * o.m[14] + m[12 + r];
+        out.m[3] = out.m[7] = out.m[11] = 0;
+        out.m[15] = 1;
         return out;
     }
     for (int c = 0; c < 4; ++c)

@@ -66,21 +66,33 @@ float ZRotation(const Transform* t) {
 // tested once; a dynamic_cast that misses walks the whole class tree, several times a node.
 enum Kind : uint8_t { kGraphic = 1, kSelectable = 2, kGroup = 4, kRect = 8 };
 
+uint8_t TestKind(Component* c) {
+    return (dynamic_cast<Graphic*>(c) ? kGraphic : 0) | (dynamic_cast<Selectable*>(c) ? kSelectable : 0) |
+           (dynamic_cast<CanvasGroup*>(c) ? kGroup : 0) | (dynamic_cast<RectTransform*>(c) ? kRect : 0);
+}
+
 uint8_t KindOf(Component* c) {
-    // A small table by the address of the type's description; a type that meets another in its
-    // slot is tested again, which only costs time. The UI runs on the main thread.
+    // An open-addressed table by the address of the type's description, filled once per type
+    // and never emptied; when it is full (far more types than the game has) the casts just run.
+    // The UI runs on the main thread.
     struct Known {
         const std::type_info* type = nullptr;
         uint8_t kind = 0;
     };
-    static Known known[64];
+    constexpr size_t kSlots = 256;
+    static Known known[kSlots];
     const std::type_info* type = &typeid(*c);
-    Known& k = known[(reinterpret_cast<uintptr_t>(type) >> 4) % 64];
-    if (k.type == type) return k.kind;
-    k.type = type;
-    k.kind = (dynamic_cast<Graphic*>(c) ? kGraphic : 0) | (dynamic_cast<Selectable*>(c) ? kSelectable : 0) |
-             (dynamic_cast<CanvasGroup*>(c) ? kGroup : 0) | (dynamic_cast<RectTransform*>(c) ? kRect : 0);
-    return k.kind;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(type);
+    size_t slot = (a ^ (a >> 9) ^ (a >> 17)) / 8 % kSlots;
+    for (size_t probe = 0; probe < kSlots; ++probe, slot = (slot + 1) % kSlots) {
+        Known& k = known[slot];
+        if (k.type == type) return k.kind;
+        if (k.type) continue;
+        k.type = type;
+        k.kind = TestKind(c);
+        return k.kind;
+    }
+    return TestKind(c);
 }
 
 struct GroupState {
