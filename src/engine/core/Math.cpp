@@ -299,17 +299,6 @@ Matrix4x4 Matrix4x4::View(Vector3 eye, Quaternion rotation) {
 
 Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
     Matrix4x4 out;
-    if (m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1 && o.m[3] == 0 && o.m[7] == 0 && o.m[11] == 0 &&
-        o.m[15] == 1) {
-        // Two affine matrices (every pose in the scene): their bottom rows add only zeros, and
-        // the product's bottom row is theirs. Whole columns at a time, as the compiler likes it.
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 4; ++r) out.m[c * 4 + r] = m[r] * o.m[c * 4] + m[4 + r] * o.m[c * 4 + 1] + m[8 + r] * o.m[c * 4 + 2];
-        for (int r = 0; r < 4; ++r) out.m[12 + r] = m[r] * o.m[12] + m[4 + r] * o.m[13] + m[8 + r] * o.m[14] + m[12 + r];
-        out.m[3] = out.m[7] = out.m[11] = 0;
-        out.m[15] = 1;
-        return out;
-    }
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             float s = 0;

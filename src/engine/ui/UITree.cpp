@@ -58,6 +58,8 @@ SpaceToScreen CanvasSpace(const Canvas* c) {
 Vector2 Center(const Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
 
 float ZRotation(const Transform* t) {
+    // Most of a UI stands unturned: its angle is 0 without the trigonometry.
+    if (t->localRotation() == Quaternion::identity()) return 0;
     float z = t->localEulerAngles().z;
     return z > 180 ? z - 360 : z;
 }

@@ -43,38 +43,22 @@ TEST(MathTest, EulerWithZeroAnglesIsTheSameCompositionExactly) {
     }
 }
 
-// Every world pose goes through these two: they must give exactly what the plain definitions give.
-TEST(MathTest, TrsAndAffineProductsAreExactlyThePlainDefinitions) {
+// Every world pose goes through TRS: it must give exactly the rotated scaled axes.
+TEST(MathTest, TrsIsExactlyTheRotatedScaledAxes) {
     const Quaternion rotations[] = {Quaternion::identity(), Quaternion::Euler(-15, 0, 0), Quaternion::Euler(30, 40, 50),
                                     Quaternion::Euler(-88, 170, 3), Quaternion{0.1f, -0.7f, 0.2f, 0.6f}};
     const Vector3 scales[] = {{1, 1, 1}, {2, 3, 4}, {0.25f, -1, 1}, {0, 1, 1e-3f}};
-    auto plainProduct = [](const Matrix4x4& a, const Matrix4x4& b) {
-        Matrix4x4 out;
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) {
-                float s = 0;
-                for (int k = 0; k < 4; ++k) s += a.at(r, k) * b.at(k, c);
-                out.at(r, c) = s;
-            }
-        return out;
-    };
-    Matrix4x4 parent = Matrix4x4::TRS({5, -2, 9}, Quaternion::Euler(10, 20, 30), {1, 2, 1});
     for (const Quaternion& q : rotations)
         for (const Vector3& s : scales) {
             const Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, q, s);
             const Vector3 axes[3] = {q * Vector3{s.x, 0, 0}, q * Vector3{0, s.y, 0}, q * Vector3{0, 0, s.z}};
             for (int c = 0; c < 3; ++c)
-                EXPECT_TRUE(m.at(0, c) == axes[c].x && m.at(1, c) == axes[c].y && m.at(2, c) == axes[c].z)
+                EXPECT_TRUE(m.at(0, c) == axes[c].x && m.at(1, c) == axes[c].y && m.at(2, c) == axes[c].z &&
+                            m.at(3, c) == 0)
                     << "axis " << c << " of " << q.x << " " << q.y << " " << q.z << " " << q.w << " scaled " << s.x
                     << " " << s.y << " " << s.z;
-            const Matrix4x4 fast = parent * m, plain = plainProduct(parent, m);
-            for (int i = 0; i < 16; ++i) EXPECT_TRUE(fast.m[i] == plain.m[i]) << "element " << i;
-            parent = fast;
+            EXPECT_TRUE(m.at(0, 3) == 1 && m.at(1, 3) == 2 && m.at(2, 3) == 3 && m.at(3, 3) == 1);
         }
-    // A projection is no affine matrix: the full product still runs.
-    const Matrix4x4 proj = Matrix4x4::Perspective(60, 1.5f, 0.1f, 100);
-    const Matrix4x4 fast = proj * parent, plain = plainProduct(proj, parent);
-    for (int i = 0; i < 16; ++i) EXPECT_TRUE(fast.m[i] == plain.m[i]) << "projection element " << i;
 }
 
 TEST(MathTest, LookRotationFacesTheDirection) {
