@@ -246,7 +246,9 @@ GameObject* FindPressTarget(GameObject* go) {
 bool GroupsAllowInteraction(const GameObject* go) {
     for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
         bool stop = false;
-        for (CanvasGroup* cg : t->gameObject()->GetComponents<CanvasGroup>()) {
+        for (const auto& c : t->gameObject()->components()) {
+            if (c->destroyRequested() || !(KindOf(c.get()) & kGroup)) continue;
+            auto* cg = static_cast<CanvasGroup*>(c.get());
             if (!cg->isActiveAndEnabled()) continue;
             if (!cg->interactable) return false;
             if (cg->ignoreParentGroups) stop = true;
