@@ -83,9 +83,33 @@ Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
     return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
-// Applied Z, then X, then Y: q = qy * qx * qz.
+namespace {
+// Half-angle sine and cosine of a turn about one axis, as AngleAxis computes them.
+void HalfTurn(float angleDeg, float& s, float& c) {
+    const float h = angleDeg * Mathf::Deg2Rad * 0.5f;
+    s = std::sin(h);
+    c = std::cos(h);
+}
+}  // namespace
+
+// Applied Z, then X, then Y: q = qy * qx * qz. A zero angle is the identity, which leaves the
+// product as it is, so only the turns that are there are built (posing code passes many zeros).
 Quaternion Quaternion::Euler(float x, float y, float z) {
-    return AngleAxis(y, Vector3::up()) * AngleAxis(x, Vector3::right()) * AngleAxis(z, Vector3::forward());
+    Quaternion q;
+    float s, c;
+    if (y != 0) {
+        HalfTurn(y, s, c);
+        q = {0, s, 0, c};
+    }
+    if (x != 0) {
+        HalfTurn(x, s, c);
+        q = q * Quaternion{s, 0, 0, c};
+    }
+    if (z != 0) {
+        HalfTurn(z, s, c);
+        q = q * Quaternion{0, 0, s, c};
+    }
+    return q;
 }
 
 Vector3 Quaternion::operator*(Vector3 v) const {
@@ -207,9 +231,31 @@ Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDe
     return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
 }
 
+namespace {
+// The rotated scaled axes r * (s.x, 0, 0), r * (0, s.y, 0) and r * (0, 0, s.z), as the
+// quaternion's vector rotation computes them, with the products by the zero components left
+// out: they add nothing, and every transform's world matrix is built here.
+void RotatedAxes(Quaternion r, Vector3 s, Vector3& cx, Vector3& cy, Vector3& cz) {
+    const float x = r.x, y = r.y, z = r.z, w = r.w;
+    {
+        const float a = s.x, tA = (z * a) * 2.0f, tB = -(y * a) * 2.0f;
+        cx = {a + (y * tB - z * tA), tA * w - x * tB, tB * w + x * tA};
+    }
+    {
+        const float b = s.y, tA = -(z * b) * 2.0f, tB = (x * b) * 2.0f;
+        cy = {tA * w + y * tB, b + (z * tA - x * tB), tB * w - y * tA};
+    }
+    {
+        const float c = s.z, tA = (y * c) * 2.0f, tB = -(x * c) * 2.0f;
+        cz = {tA * w - z * tB, tB * w + z * tA, c + (x * tB - y * tA)};
+    }
+}
+}  // namespace
+
 Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion r, Vector3 s) {
     Matrix4x4 m;
-    Vector3 cx = r * Vector3{s.x, 0, 0}, cy = r * Vector3{0, s.y, 0}, cz = r * Vector3{0, 0, s.z};
+    Vector3 cx, cy, cz;
+    RotatedAxes(r, s, cx, cy, cz);
     m.m[0] = cx.x; m.m[1] = cx.y; m.m[2] = cx.z; m.m[3] = 0;
     m.m[4] = cy.x; m.m[5] = cy.y; m.m[6] = cy.z; m.m[7] = 0;
     m.m[8] = cz.x; m.m[9] = cz.y; m.m[10] = cz.z; m.m[11] = 0;

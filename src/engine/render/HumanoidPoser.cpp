@@ -139,8 +139,9 @@ void HumanoidPoser::Start() {
 
 void HumanoidPoser::LateUpdate() {
     if (!started_ || released_) return;
-    for (const Ref<Rigidbody>& rb : bodies_)
-        if (rb && rb->isActiveAndEnabled() && !rb->isKinematic() && !rb->IsSleeping()) {
+    // Kinematic first: while the character lives every body is, and that is the cheapest test.
+    for (const Ref<Rigidbody>& ref : bodies_)
+        if (Rigidbody* rb = ref.get(); rb && !rb->isKinematic() && !rb->IsSleeping() && rb->isActiveAndEnabled()) {
             // The ragdoll has the limbs now; touching them again would fight the physics.
             released_ = true;
             return;
@@ -163,7 +164,13 @@ void HumanoidPoser::LateUpdate() {
             pose = Blend(pose, Compute(next.pose, next.normalizedTime, *this, hipsHeight), Mathf::Clamp01(a->blendWeight()));
         }
     }
+    const Ref<Transform>* pivots[kPivots] = {&hips, &spine, &head, &leftArm, &rightArm, &leftForearm,
+                                             &rightForearm, &leftLeg, &rightLeg, &leftShin, &rightShin};
+    Transform* hipsPivot = nullptr;
     for (int i = 0; i < kPivots; ++i)
-        if (Transform* t = Pivot(i)) t->SetLocalRotation(rest_[i] * Quaternion::Euler(pose.euler[i]));
-    if (Transform* h = hips.get()) h->SetLocalPosition(hipsRest_ + pose.hips);
+        if (Transform* t = pivots[i]->get()) {
+            t->SetLocalRotation(rest_[i] * Quaternion::Euler(pose.euler[i]));
+            if (i == kHips) hipsPivot = t;
+        }
+    if (hipsPivot) hipsPivot->SetLocalPosition(hipsRest_ + pose.hips);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <typeinfo>
 
 #include "platform/Application.h"
 
@@ -56,8 +58,43 @@ SpaceToScreen CanvasSpace(const Canvas* c) {
 Vector2 Center(const Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
 
 float ZRotation(const Transform* t) {
+    // Most of a UI stands unturned: its angle is 0 without the trigonometry.
+    if (t->localRotation() == Quaternion::identity()) return 0;
     float z = t->localEulerAngles().z;
     return z > 180 ? z - 360 : z;
+}
+
+// What the walk asks of a component's type. A type's answers never change, so each type is
+// tested once; a dynamic_cast that misses walks the whole class tree, several times a node.
+enum Kind : uint8_t { kGraphic = 1, kSelectable = 2, kGroup = 4, kRect = 8 };
+
+uint8_t TestKind(Component* c) {
+    return (dynamic_cast<Graphic*>(c) ? kGraphic : 0) | (dynamic_cast<Selectable*>(c) ? kSelectable : 0) |
+           (dynamic_cast<CanvasGroup*>(c) ? kGroup : 0) | (dynamic_cast<RectTransform*>(c) ? kRect : 0);
+}
+
+uint8_t KindOf(Component* c) {
+    // An open-addressed table by the address of the type's description, filled once per type
+    // and never emptied; when it is full (far more types than the game has) the casts just run.
+    // The UI runs on the main thread.
+    struct Known {
+        const std::type_info* type = nullptr;
+        uint8_t kind = 0;
+    };
+    constexpr size_t kSlots = 256;
+    static Known known[kSlots];
+    const std::type_info* type = &typeid(*c);
+    const uintptr_t a = reinterpret_cast<uintptr_t>(type);
+    size_t slot = (a ^ (a >> 9) ^ (a >> 17)) / 8 % kSlots;
+    for (size_t probe = 0; probe < kSlots; ++probe, slot = (slot + 1) % kSlots) {
+        Known& k = known[slot];
+        if (k.type == type) return k.kind;
+        if (k.type) continue;
+        k.type = type;
+        k.kind = TestKind(c);
+        return k.kind;
+    }
+    return TestKind(c);
 }
 
 struct GroupState {
@@ -80,7 +117,9 @@ public:
 
 private:
     static GroupState ApplyGroup(GameObject* go, GroupState g) {
-        for (CanvasGroup* cg : go->GetComponents<CanvasGroup>()) {
+        for (const auto& c : go->components()) {
+            if (c->destroyRequested() || !(KindOf(c.get()) & kGroup)) continue;
+            auto* cg = static_cast<CanvasGroup*>(c.get());
             if (!cg->isActiveAndEnabled()) continue;
             if (cg->ignoreParentGroups) g = GroupState{};
             g.alpha *= cg->alpha;
@@ -93,7 +132,8 @@ private:
     // rect/pivot: this node's rectangle and pivot in space; space maps them to the screen.
     void Node(GameObject* go, Rect rect, Vector2 pivot, SpaceToScreen space, float rotation, GroupState g) {
         for (Component* comp : Components(go)) {
-            auto* graphic = dynamic_cast<Graphic*>(comp);
+            const uint8_t kind = KindOf(comp);
+            auto* graphic = kind & kGraphic ? static_cast<Graphic*>(comp) : nullptr;
             if (graphic && graphic->isActiveAndEnabled()) {
                 UIElement e;
                 e.graphic = graphic;
@@ -106,7 +146,7 @@ private:
                 e.unitScale = std::fabs(space.scale.y);
                 out_.elements.push_back(e);
             }
-            auto* sel = dynamic_cast<Selectable*>(comp);
+            auto* sel = kind & kSelectable ? static_cast<Selectable*>(comp) : nullptr;
             if (sel && sel->isActiveAndEnabled()) out_.selectables.push_back(sel);
         }
         for (Transform* ct : go->transform()->children()) {
@@ -120,7 +160,7 @@ private:
                float rotation, GroupState g) {
         g = ApplyGroup(go, g);
         Transform* t = go->transform();
-        auto* rt = go->GetComponent<RectTransform>();
+        auto* rt = RectOf(go);
         if (!rt) {
             // A plain object inside a canvas passes its parent's rectangle through.
             Node(go, parentRect, parentPivot, parentSpace, rotation, g);
@@ -137,6 +177,12 @@ private:
         Vector3 ls = t->localScale();
         SpaceToScreen space = parentSpace.Scaled(pivot, {ls.x, ls.y});
         Node(go, rect, pivot, space, rotation + ZRotation(t), g);
+    }
+
+    static RectTransform* RectOf(GameObject* go) {
+        for (const auto& c : go->components())
+            if (!c->destroyRequested() && (KindOf(c.get()) & kRect)) return static_cast<RectTransform*>(c.get());
+        return nullptr;
     }
 
     static const std::vector<Component*>& Components(GameObject* go) {
@@ -200,7 +246,9 @@ GameObject* FindPressTarget(GameObject* go) {
 bool GroupsAllowInteraction(const GameObject* go) {
     for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
         bool stop = false;
-        for (CanvasGroup* cg : t->gameObject()->GetComponents<CanvasGroup>()) {
+        for (const auto& c : t->gameObject()->components()) {
+            if (c->destroyRequested() || !(KindOf(c.get()) & kGroup)) continue;
+            auto* cg = static_cast<CanvasGroup*>(c.get());
             if (!cg->isActiveAndEnabled()) continue;
             if (!cg->interactable) return false;
             if (cg->ignoreParentGroups) stop = true;

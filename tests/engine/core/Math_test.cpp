@@ -29,6 +29,38 @@ TEST(MathTest, EulerOrderIsZThenXThenY) {
     ExpectSameRotation(q, manual, "composition");
 }
 
+TEST(MathTest, EulerWithZeroAnglesIsTheSameCompositionExactly) {
+    // A pose is built from many angles of zero; those turns are the identity and must leave the
+    // product exactly as the three full turns give it, so poses stay bit for bit the same.
+    const Vector3 cases[] = {{0, 0, 0},   {-15, 0, 0},  {0, 6, 0},     {0, 0, -4},   {-82, -12, 0},
+                             {-2, 0, -4}, {0, 8, 3},    {-88, 0, 0.5f}, {30, 40, 50}, {1e-30f, 0, -1e-30f}};
+    for (const Vector3& e : cases) {
+        const Quaternion full = Quaternion::AngleAxis(e.y, Vector3::up()) * Quaternion::AngleAxis(e.x, Vector3::right()) *
+                                Quaternion::AngleAxis(e.z, Vector3::forward());
+        const Quaternion q = Quaternion::Euler(e);
+        EXPECT_TRUE(q == full) << e.x << " " << e.y << " " << e.z << ": " << q.x << " " << q.y << " " << q.z << " "
+                               << q.w << " against " << full.x << " " << full.y << " " << full.z << " " << full.w;
+    }
+}
+
+// Every world pose goes through TRS: it must give exactly the rotated scaled axes.
+TEST(MathTest, TrsIsExactlyTheRotatedScaledAxes) {
+    const Quaternion rotations[] = {Quaternion::identity(), Quaternion::Euler(-15, 0, 0), Quaternion::Euler(30, 40, 50),
+                                    Quaternion::Euler(-88, 170, 3), Quaternion{0.1f, -0.7f, 0.2f, 0.6f}};
+    const Vector3 scales[] = {{1, 1, 1}, {2, 3, 4}, {0.25f, -1, 1}, {0, 1, 1e-3f}};
+    for (const Quaternion& q : rotations)
+        for (const Vector3& s : scales) {
+            const Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, q, s);
+            const Vector3 axes[3] = {q * Vector3{s.x, 0, 0}, q * Vector3{0, s.y, 0}, q * Vector3{0, 0, s.z}};
+            for (int c = 0; c < 3; ++c)
+                EXPECT_TRUE(m.at(0, c) == axes[c].x && m.at(1, c) == axes[c].y && m.at(2, c) == axes[c].z &&
+                            m.at(3, c) == 0)
+                    << "axis " << c << " of " << q.x << " " << q.y << " " << q.z << " " << q.w << " scaled " << s.x
+                    << " " << s.y << " " << s.z;
+            EXPECT_TRUE(m.at(0, 3) == 1 && m.at(1, 3) == 2 && m.at(2, 3) == 3 && m.at(3, 3) == 1);
+        }
+}
+
 TEST(MathTest, LookRotationFacesTheDirection) {
     for (Vector3 dir : {Vector3{1, 0, 0}, Vector3{0, 0, -1}, Vector3{1, 1, 1}, Vector3{0, 1, 0}, Vector3{0, -1, 0}}) {
         Quaternion q = Quaternion::LookRotation(dir);
