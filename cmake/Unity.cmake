@@ -9,7 +9,7 @@
 # compiled alone. When a new source fails only in the unity build ("redefinition of ..." or
 # "... is ambiguous" from inside a unity_N_cxx.cxx), add it here; `-DLONGSHOT_UNITY=OFF` builds
 # the plain way.
-set(LONGSHOT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per merged translation unit of a unity build")
+set(LONGSHOT_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per merged translation unit of a unity build")
 
 set(LONGSHOT_UNITY_ALONE
   src/core/SaveData.cpp
