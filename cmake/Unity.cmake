@@ -17,8 +17,10 @@ set(LONGSHOT_UNITY_ALONE
   src/engine/navigation/NavCrowd.cpp
   src/engine/navigation/NavigationSystem.cpp
   src/engine/physics/Components.cpp
+  src/engine/render/GL.cpp
   src/engine/render/ScenarioLookChecks.cpp
   src/engine/render/Screenshot.cpp
+  src/engine/render/Window.cpp
   src/engine/services/ServicesSystem.cpp
   src/menus/Zarn_PlayerSelection.cpp
   src/menus/Zarn_PlayerSelectionUpgrades.cpp
