@@ -519,7 +519,7 @@ bool RegisterType(const char* name) {
 #define LONGSHOT_CONCAT(a, b) LONGSHOT_CONCAT_INNER(a, b)
 /// Registers a component type by its name (place in the type's .cpp file).
 #define LONGSHOT_COMPONENT(T) \
-    static const bool LONGSHOT_CONCAT(longshot_registered_, __LINE__) = ::detail::RegisterType<T>(#T);
+    static const bool LONGSHOT_CONCAT(longshot_registered_, __COUNTER__) = ::detail::RegisterType<T>(#T);
 /// Registers a plain record type by its name.
 #define LONGSHOT_RECORD(T) LONGSHOT_COMPONENT(T)
 /// Describes an enum's members by name, after the enum is declared (place in a header).
