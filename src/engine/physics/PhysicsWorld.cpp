@@ -649,40 +649,40 @@ void PhysicsWorld::SyncAllHeld() {
     for (uint32_t i : dirtyGroups_) SyncGroup(groups_[i]);
 }
 
+template <class Near>
+void PhysicsWorld::SyncDirtyGroupsNear(Near&& near) {
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
+        if (!g.dirty) continue;
+        if (!GroupBound(g)) {
+            groupsStale_ = true;
+            SyncGroup(g);
+            continue;
+        }
+        if (near(g)) SyncGroup(g);
+    }
+}
+
 void PhysicsWorld::SyncHeldNearSegment(const btVector3& a, const btVector3& b, float radius) {
     ScanHeldForQuery();
     const btVector3 d = b - a;
     const float length = d.length();
     const btVector3 dir = length > 0 ? d / length : btVector3(0, 0, 0);
-    for (uint32_t i : dirtyGroups_) {
-        HeldGroup& g = groups_[i];
-        if (!g.dirty) continue;
-        if (!GroupBound(g)) {
-            groupsStale_ = true;
-            SyncGroup(g);
-            continue;
-        }
+    SyncDirtyGroupsNear([&](const HeldGroup& g) {
         const btVector3 rel = g.center - a;
         const float along = std::clamp(rel.dot(dir), 0.0f, length);
         const float reach = g.radius + radius + 1e-6f * length;
-        if ((rel - dir * along).length2() <= reach * reach) SyncGroup(g);
-    }
+        return (rel - dir * along).length2() <= reach * reach;
+    });
 }
 
 void PhysicsWorld::SyncHeldNearBox(const btVector3& lo, const btVector3& hi) {
-    for (uint32_t i : dirtyGroups_) {
-        HeldGroup& g = groups_[i];
-        if (!g.dirty) continue;
-        if (!GroupBound(g)) {
-            groupsStale_ = true;
-            SyncGroup(g);
-            continue;
-        }
+    SyncDirtyGroupsNear([&](const HeldGroup& g) {
         btVector3 nearest = g.center;
         nearest.setMax(lo);
         nearest.setMin(hi);
-        if ((nearest - g.center).length2() <= g.radius * g.radius) SyncGroup(g);
-    }
+        return (nearest - g.center).length2() <= g.radius * g.radius;
+    });
 }
 
 bool PhysicsWorld::GroupMayPair(const HeldGroup& g, const PhysicsEntity& e) const {
@@ -715,19 +715,12 @@ void PhysicsWorld::SyncHeldNearTriggers() {
             return !found;
         }
     };
-    for (uint32_t i : dirtyGroups_) {
-        HeldGroup& g = groups_[i];
-        if (!g.dirty) continue;
-        if (!GroupBound(g)) {
-            groupsStale_ = true;
-            SyncGroup(g);
-            continue;
-        }
+    SyncDirtyGroupsNear([&](HeldGroup& g) {
         const btVector3 r(g.radius, g.radius, g.radius);
         TriggerNear cb(*this, g);
         restBroadphase_->aabbTest(g.center - r, g.center + r, cb);
-        if (cb.found) SyncGroup(g);
-    }
+        return cb.found;
+    });
 }
 
 void PhysicsWorld::PollMoving() {

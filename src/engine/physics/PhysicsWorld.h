@@ -288,6 +288,10 @@ private:
     void SyncAllHeld();
     void SyncHeldNearSegment(const btVector3& a, const btVector3& b, float radius);
     void SyncHeldNearBox(const btVector3& lo, const btVector3& hi);
+    /// Brings up to date each stale group whose bound `near(group)` reaches (and any group
+    /// whose bound cannot be taken).
+    template <class Near>
+    void SyncDirtyGroupsNear(Near&& near);
     void SyncHeldNearTriggers();
     bool GroupMayPair(const HeldGroup& g, const PhysicsEntity& trigger) const;
     bool GroupHears(HeldGroup& g, PhysicsEntity& trigger);
