@@ -312,8 +312,15 @@ AD_FREE_OFFER_ID = 7
 
 
 def with_ad_free_offer(panel, prefix):
+    """The offer by the right edge; on screens narrower than 16:9 (SideCardLayout) the outcome
+    card moves over and both shrink while the offer shows, so the two never overlap."""
+    card = panel["children"][0]
+    card["id"] = panel["id"] + "Card"
     panel["children"].append(offer_panels.ad_free_offer(
         prefix, rect((1, 0.5), (1, 0.5), (-24, 45), (220, 320), (1, 0.5)), AD_FREE_OFFER_ID))
+    panel["components"].append({"type": "SideCardLayout", "fields": {
+        "Card": "#%s/RectTransform" % card["id"], "Side": "#%s/RectTransform" % prefix,
+        "SideFace": "#%sCard" % prefix, "Gap": 16}})
     return panel
 
 
