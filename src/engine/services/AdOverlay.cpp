@@ -5,6 +5,7 @@
 
 #include "engine/services/LocalAdMediator.h"
 #include "engine/services/ServicesSystem.h"
+#include "engine/ui/UIEventSystem.h"
 #include "platform/Application.h"
 #include "platform/UI.h"
 
@@ -138,6 +139,22 @@ void AdOverlay::ShowBanner(LocalAdMediator& ads) {
     if (ads.banner()) Fill(bannerCard_, ads.banner()->second);
 }
 
+// True when something of the game's canvases that takes the pointer lies over the middle of
+// the panel: a dialog's dimmer, say. The overlay draws above every game canvas, so an ad left
+// up there would float over the dialog.
+bool AdOverlay::Covered(const GameObject* panel, Vector2 centre) const {
+    const ui::UIFrame& frame = ui::CurrentFrame();
+    for (auto it = frame.elements.rbegin(); it != frame.elements.rend(); ++it) {
+        const ui::UIElement& e = *it;
+        if (!e.raycastable || !e.graphic || (canvas_ && e.canvas == canvas_.get())) continue;
+        const Rect& r = e.screenRect;
+        if (centre.x < r.x || centre.y < r.y || centre.x > r.x + r.width || centre.y > r.y + r.height) continue;
+        const GameObject* hit = e.graphic->gameObject();
+        return hit != panel && !hit->transform()->IsChildOf(panel->transform());
+    }
+    return false;
+}
+
 // Native and icon ads follow their panels every frame: a panel may move or scale.
 void AdOverlay::PlaceAds(LocalAdMediator& ads) {
     const auto& placed = ads.placed();
@@ -164,8 +181,10 @@ void AdOverlay::PlaceAds(LocalAdMediator& ads) {
             r->anchoredPosition = Vector2(screen.x / scale, screen.y / scale);
             r->sizeDelta = Vector2(screen.width / scale, screen.height / scale);
         }
-        // A panel that is hidden takes its ad with it.
-        v.object->SetActive(ad.target->activeInHierarchy());
+        // A panel that is hidden, or covered by a dialog, takes its ad with it.
+        const bool shown = ad.target->activeInHierarchy();
+        v.object->SetActive(shown && !Covered(ad.target.get(), Vector2(screen.x + screen.width * 0.5f,
+                                                                         screen.y + screen.height * 0.5f)));
         Fill(v, ad.card);
         if (v.body) v.body->gameObject()->SetActive(ad.kind == AdKind::Native);
         if (ad.kind == AdKind::Icon) FitIconTitle(v, Vector2(screen.width / scale, screen.height / scale));

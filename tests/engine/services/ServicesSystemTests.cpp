@@ -185,6 +185,48 @@ TEST_F(ServicesSystemTest, BannerAndNativeAdsAreDrawnWhereAsked) {
     EXPECT_FALSE(Find("Banner")->activeInHierarchy());
 }
 
+// A dialog opened over an ad's panel (its dimmer takes the pointer there) hides the ad, which
+// the overlay would otherwise draw above the dialog; it is back when the dialog closes. A
+// picture that lets the pointer through, and the panel's own children, do not count.
+TEST_F(ServicesSystemTest, AnAdUnderADialogIsHiddenUntilTheDialogCloses) {
+    Start(false);
+    GameObject* canvasObject = GameObject::Create("ShopCanvas");
+    canvasObject->AddComponent<RectTransform>();
+    canvasObject->AddComponent<Canvas>();
+    GameObject* panel = GameObject::Create("IconPanel", canvasObject->transform());
+    auto* rect = panel->AddComponent<RectTransform>();
+    rect->anchoredPosition = {150, 250};
+    rect->sizeDelta = {190, 60};
+    panel->AddComponent<Image>();
+    GameObject* label = GameObject::Create("Placeholder", panel->transform());
+    label->AddComponent<RectTransform>()->StretchToParent();
+    label->AddComponent<Image>();
+    auto fullScreen = [&](const char* name, bool raycast) {
+        GameObject* go = GameObject::Create(name, canvasObject->transform());
+        go->AddComponent<RectTransform>()->StretchToParent();
+        go->AddComponent<Image>()->raycastTarget = raycast;
+        return go;
+    };
+    GameObject* glow = fullScreen("Glow", false);
+    GameObject* dimmer = fullScreen("Dimmer", true);
+    dimmer->SetActive(false);
+
+    AdMediator::Instance()->ShowIconAd(panel, 3);
+    Frames(0.05);
+    GameObject* icon = Find("Icon_3");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->activeInHierarchy()) << "only a glow that lets the pointer through lies over the panel";
+
+    dimmer->SetActive(true);
+    Frames(0.05);
+    EXPECT_FALSE(icon->activeInHierarchy()) << "the ad would float above the dialog";
+    dimmer->SetActive(false);
+    Frames(0.05);
+    EXPECT_TRUE(icon->activeInHierarchy()) << "the dialog closed";
+    glow->SetActive(false);
+    AdMediator::Instance()->DestroyIconAd(panel, 3);
+}
+
 TEST_F(ServicesSystemTest, ScenarioOpsSeeAndCloseTheAds) {
     Start(false);
     int messages = 0;
