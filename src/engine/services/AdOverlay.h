@@ -1,9 +1,9 @@
 // Draws the house ad mediator's ads with the game's own UI: a full-screen card with a
 // close control for interstitials and rewarded videos (with the countdown), a banner strip
 // at the bottom, and cards laid over the panels of native and icon ads (not while a dialog
-// covers the panel). The objects live
-// under one "AdOverlay" canvas kept across scene loads, above every game canvas. Every word
-// it writes comes from the mediator's settings (cards and "texts" of content/ads.json).
+// covers the panel). The objects live under one "AdOverlay" canvas kept across scene loads,
+// above every game canvas. Every word it writes comes from the mediator's settings (cards
+// and "texts" of content/ads.json).
 #pragma once
 #include <cstdint>
 #include <string>
