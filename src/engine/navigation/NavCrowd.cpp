@@ -9,7 +9,6 @@
 #include <ctime>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "engine/navigation/NavMeshData.h"
 
@@ -73,7 +72,6 @@ NavCrowdSettings NavCrowdSettings::FromJson(const nlohmann::json& j, std::vector
     readInt("avoidanceQuality", s.avoidanceQuality, 0, 3);
     readInt("pathOptimizeInterval", s.pathOptimizeInterval, 1, 120);
     readInt("steerInterval", s.steerInterval, 0, 8);
-    readInt("districtAgents", s.districtAgents, 0, 65536);
     if (auto it = j.find("neighbourRange"); it != j.end()) {
         float v;
         if (!ReadNumber(*it, v) || v < 0.1f || v > 50.0f)
@@ -119,28 +117,6 @@ NavCrowd::NavCrowd(const NavMeshData& mesh, const NavCrowdSettings& settings, in
     coasting_.reserve(capacity_);
     for (auto& t : tails_) t.polys.reserve(kMaxPlannedPolys);
     feedScratch_.resize(kCorridorPolys);
-    // An agent crossing an off-mesh link is animated by every update call, so a mesh that has
-    // links is always stepped whole.
-    bool links = false;
-    const dtNavMesh* dm = mesh.detourMesh();
-    for (int t = 0; t < dm->getMaxTiles() && !links; ++t) {
-        const dtMeshTile* tile = dm->getTile(t);
-        links = tile && tile->header && tile->header->offMeshConCount > 0;
-    }
-    if (settings_.districtAgents > 0 && !links && capacity_ > settings_.districtAgents) {
-        const int most = std::min(kMaxDistricts, (capacity_ + settings_.districtAgents - 1) / settings_.districtAgents);
-        districts_.resize(most);
-        for (District& d : districts_) {
-            d.home.reserve(capacity_);
-            d.standIns.reserve(capacity_);
-        }
-        for (District& d : districts_) {
-            d.nextHome.reserve(capacity_);
-            d.nextStandIns.reserve(capacity_);
-        }
-        sortScratch_.reserve(capacity_);
-        heldState_.assign(capacity_, 0);
-    }
     ok_ = true;
 }
 
@@ -173,7 +149,6 @@ int NavCrowd::Add(Vector3 position, const NavCrowdAgentParams& params) {
     rangeScale_[idx] = 1.0f;
     fullSearch_[idx] = 1;
     ++count_;
-    listsValid_ = false;
     return idx;
 }
 
@@ -183,7 +158,6 @@ void NavCrowd::Remove(int index) {
     wantsAvoidance_[index] = 0;
     tails_[index].polys.clear();
     --count_;
-    listsValid_ = false;
 }
 
 void NavCrowd::SetParams(int index, const NavCrowdAgentParams& params) {
@@ -297,59 +271,56 @@ void NavCrowd::ApplyDetail() {
     const uint32_t optEvery = (uint32_t)std::max(1, settings_.pathOptimizeInterval);
     const uint32_t steerEvery = (uint32_t)steerInterval();
     for (int i = 0; i < capacity_; ++i) {
+        dtCrowdAgent* ag = crowd_->getEditableAgent(i);
         // Each corridor's polygons live in a block of their own: ask for the one a few agents
         // ahead, which a coasting agent copies.
         if (i + kAhead < capacity_) __builtin_prefetch(crowd_->getAgent(i + kAhead)->corridor.getPath());
-        if (crowd_->getAgent(i)->active) ApplyDetailTo(i, steerEvery, optEvery);
+        if (!ag->active) continue;
+        if (!tails_[i].polys.empty()) {
+            if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) tails_[i].polys.clear();
+            else if (ag->corridor.getPathCount() < kRefillBelow) Feed(i, ag);
+        }
+        // In a throng the nearest neighbours are what avoidance needs: while an agent has
+        // company its search shrinks (never below touching distance and a step), and it grows
+        // back when it finds no one, so the work per agent follows density less.
+        // Only a full-range search says how crowded it is around the agent.
+        float& sc = rangeScale_[i];
+        if (fullSearch_[i]) {
+            if (ag->nneis >= kCrowdedNeighbours) sc = std::max(0.0f, sc * 0.85f);
+            else if (ag->nneis == 0) sc = std::min(1.0f, sc * 1.1f + 0.01f);
+        }
+        Coast& c = coast_[i];
+        const bool steer = steerEvery <= 1 || fresh_[i] || ((uint32_t)i + frame_) % steerEvery == 0 ||
+                           ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_VALID;
+        if (!steer && ag->corridor.getPathCount() <= kCoastPolys) {
+            dtVcopy(c.targetPos, ag->targetPos);
+            dtVcopy(c.corridorTarget, ag->corridor.getTarget());
+            c.targetState = ag->targetState;
+            c.partial = ag->partial;
+            c.npath = ag->corridor.getPathCount();
+            std::memcpy(c.path, ag->corridor.getPath(), sizeof(uint32_t) * c.npath);
+            c.active = true;
+            coasting_.push_back(i);
+            ag->targetState = DT_CROWDAGENT_TARGET_VELOCITY;
+            dtVcopy(ag->targetPos, ag->vel);
+            ag->params.updateFlags = 0;
+            // A coasting agent only collides, so it looks no further than touching distance and
+            // a step, except on the step before it steers: those neighbours decide whether its
+            // steering avoids. In a dense crowd the wide search is most of a coasting step.
+            const bool steersNext = ((uint32_t)i + frame_ + 1) % steerEvery == 0;
+            fullSearch_[i] = steersNext ? 1 : 0;
+            ag->params.collisionQueryRange =
+                steersNext ? QueryRange(ag->params.radius, sc) : ag->params.radius * kMinRangeRadii;
+            continue;
+        }
+        fresh_[i] = 0;
+        fullSearch_[i] = 1;
+        ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc);
+        unsigned char flags = kBaseFlags;
+        if (wantsAvoidance_[i] && ag->nneis > 0) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        if (((uint32_t)i / steerEvery) % optEvery == (frame_ / steerEvery) % optEvery) flags |= DT_CROWD_OPTIMIZE_VIS;
+        ag->params.updateFlags = flags;
     }
-}
-
-void NavCrowd::ApplyDetailTo(int i, uint32_t steerEvery, uint32_t optEvery) {
-    dtCrowdAgent* ag = crowd_->getEditableAgent(i);
-    if (!tails_[i].polys.empty()) {
-        if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) tails_[i].polys.clear();
-        else if (ag->corridor.getPathCount() < kRefillBelow) Feed(i, ag);
-    }
-    // In a throng the nearest neighbours are what avoidance needs: while an agent has
-    // company its search shrinks (never below touching distance and a step), and it grows
-    // back when it finds no one, so the work per agent follows density less.
-    // Only a full-range search says how crowded it is around the agent.
-    float& sc = rangeScale_[i];
-    if (fullSearch_[i]) {
-        if (ag->nneis >= kCrowdedNeighbours) sc = std::max(0.0f, sc * 0.85f);
-        else if (ag->nneis == 0) sc = std::min(1.0f, sc * 1.1f + 0.01f);
-    }
-    Coast& c = coast_[i];
-    const bool steer = steerEvery <= 1 || fresh_[i] || ((uint32_t)i + frame_) % steerEvery == 0 ||
-                       ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_VALID;
-    if (!steer && ag->corridor.getPathCount() <= kCoastPolys) {
-        dtVcopy(c.targetPos, ag->targetPos);
-        dtVcopy(c.corridorTarget, ag->corridor.getTarget());
-        c.targetState = ag->targetState;
-        c.partial = ag->partial;
-        c.npath = ag->corridor.getPathCount();
-        std::memcpy(c.path, ag->corridor.getPath(), sizeof(uint32_t) * c.npath);
-        c.active = true;
-        coasting_.push_back(i);
-        ag->targetState = DT_CROWDAGENT_TARGET_VELOCITY;
-        dtVcopy(ag->targetPos, ag->vel);
-        ag->params.updateFlags = 0;
-        // A coasting agent only collides, so it looks no further than touching distance and
-        // a step, except on the step before it steers: those neighbours decide whether its
-        // steering avoids. In a dense crowd the wide search is most of a coasting step.
-        const bool steersNext = ((uint32_t)i + frame_ + 1) % steerEvery == 0;
-        fullSearch_[i] = steersNext ? 1 : 0;
-        ag->params.collisionQueryRange =
-            steersNext ? QueryRange(ag->params.radius, sc) : ag->params.radius * kMinRangeRadii;
-        return;
-    }
-    fresh_[i] = 0;
-    fullSearch_[i] = 1;
-    ag->params.collisionQueryRange = QueryRange(ag->params.radius, sc);
-    unsigned char flags = kBaseFlags;
-    if (wantsAvoidance_[i] && ag->nneis > 0) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-    if (((uint32_t)i / steerEvery) % optEvery == (frame_ / steerEvery) % optEvery) flags |= DT_CROWD_OPTIMIZE_VIS;
-    ag->params.updateFlags = flags;
 }
 
 float NavCrowd::QueryRange(float radius, float scale) const {
@@ -390,171 +361,16 @@ void NavCrowd::RestoreDetail() {
     coasting_.clear();
 }
 
-void NavCrowd::StepDetour(float dt) {
+void NavCrowd::Update(float dt) {
+    if (!ok_ || dt <= 0) return;
+    ApplyDetail();
     if (timingDetour_) {
         const double t0 = ThreadSeconds();
         crowd_->update(dt, nullptr);
-        lastDetourSeconds_ += ThreadSeconds() - t0;
+        lastDetourSeconds_ = ThreadSeconds() - t0;
     } else {
         crowd_->update(dt, nullptr);
     }
-}
-
-void NavCrowd::Update(float dt) {
-    if (!ok_ || dt <= 0) return;
-    lastDetourSeconds_ = 0;
-    if (!StepByDistrict(dt)) {
-        lastDistricts_ = 1;
-        ApplyDetail();
-        StepDetour(dt);
-        RestoreDetail();
-    }
+    RestoreDetail();
     ++frame_;
-}
-
-namespace {
-// Steps between two placings of the district borders (agents drift slowly across them).
-constexpr uint32_t kReplaceBordersEvery = 32;
-// Added to a district's reach: its stand-ins are placed before the step, and an agent stepped
-// in an earlier district may have moved on by this much (metres).
-constexpr float kReachSlack = 0.25f;
-
-float DistanceOutside(float v, float lo, float hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); }
-}  // namespace
-
-void NavCrowd::PlaceBorders() {
-    // Columns hold equal shares of the agents along x, and each column's rows equal shares along z.
-    const int cols = districtCols_, rows = districtRows_;
-    const float inf = std::numeric_limits<float>::infinity();
-    float edges[kMaxDistricts + 1];
-    sortScratch_.clear();
-    for (int i = 0; i < capacity_; ++i)
-        if (const dtCrowdAgent* ag = crowd_->getAgent(i); ag->active) sortScratch_.push_back(ag->npos[0]);
-    std::sort(sortScratch_.begin(), sortScratch_.end());
-    const size_t n = sortScratch_.size();
-    for (int c = 0; c <= cols; ++c) edges[c] = c == 0 || c == cols || n == 0 ? (c == 0 ? -inf : inf) : sortScratch_[n * c / cols];
-    for (int c = 0; c < cols; ++c) {
-        sortScratch_.clear();
-        for (int i = 0; i < capacity_; ++i) {
-            const dtCrowdAgent* ag = crowd_->getAgent(i);
-            if (ag->active && ag->npos[0] >= edges[c] && ag->npos[0] < edges[c + 1]) sortScratch_.push_back(ag->npos[2]);
-        }
-        std::sort(sortScratch_.begin(), sortScratch_.end());
-        const size_t m = sortScratch_.size();
-        for (int r = 0; r < rows; ++r) {
-            District& d = districts_[c * rows + r];
-            d.minX = edges[c];
-            d.maxX = edges[c + 1];
-            d.minZ = r == 0 || m == 0 ? -inf : sortScratch_[m * r / rows];
-            d.maxZ = r == rows - 1 || m == 0 ? inf : sortScratch_[m * (r + 1) / rows];
-        }
-    }
-    bordersPlacedAt_ = frame_;
-}
-
-void NavCrowd::Enlist(int index, bool forNextStep) {
-    // The district that owns where the agent stands, and every other one within reach of it.
-    const dtCrowdAgent* ag = crowd_->getAgent(index);
-    const float x = ag->npos[0], z = ag->npos[2];
-    const int cols = districtCols_, rows = districtRows_;
-    int c = 0;
-    while (c + 1 < cols && x >= districts_[c * rows].maxX) ++c;
-    int r = 0;
-    while (r + 1 < rows && z >= districts_[c * rows + r].maxZ) ++r;
-    const int own = c * rows + r;
-    District& home = districts_[own];
-    (forNextStep ? home.nextHome : home.home).push_back(index);
-    // Districts tile the ground, so an agent further than the reach from its own edges is near no other.
-    if (std::min(std::min(x - home.minX, home.maxX - x), std::min(z - home.minZ, home.maxZ - z)) > reach_) return;
-    for (int k = 0; k < cols * rows; ++k) {
-        if (k == own) continue;
-        District& d = districts_[k];
-        const float dx = DistanceOutside(x, d.minX, d.maxX), dz = DistanceOutside(z, d.minZ, d.maxZ);
-        if (dx * dx + dz * dz <= reach_ * reach_) (forNextStep ? d.nextStandIns : d.standIns).push_back(index);
-    }
-}
-
-void NavCrowd::SortIntoDistricts() {
-    for (District& d : districts_) {
-        d.home.clear();
-        d.standIns.clear();
-    }
-    for (int i = 0; i < capacity_; ++i)
-        if (crowd_->getAgent(i)->active) Enlist(i, false);
-    listsValid_ = true;
-}
-
-bool NavCrowd::StepByDistrict(float dt) {
-    if (districts_.empty() || settings_.districtAgents <= 0 || count_ <= settings_.districtAgents) {
-        listsValid_ = false;
-        return false;
-    }
-    const int want = std::min((int)districts_.size(), (count_ + settings_.districtAgents - 1) / settings_.districtAgents);
-    int cols = 1;
-    while (cols * cols < want) ++cols;
-    int rows = (want + cols - 1) / cols;
-    while (cols * rows > (int)districts_.size()) --rows;
-    // Every agent another could count as a neighbour must take part in that one's district step:
-    // the reach of a district is the widest neighbour search an agent can make.
-    reach_ = std::max(settings_.neighbourRange, maxRadius_ * 4.0f) + kReachSlack;
-    if (!listsValid_ || cols != districtCols_ || rows != districtRows_ || frame_ - bordersPlacedAt_ >= kReplaceBordersEvery) {
-        districtCols_ = cols;
-        districtRows_ = rows;
-        PlaceBorders();
-        SortIntoDistricts();
-    }
-    const int count = cols * rows;
-    for (int k = 0; k < count; ++k) {
-        District& d = districts_[k];
-        d.nextHome.clear();
-        d.nextStandIns.clear();
-        for (int i : d.home) crowd_->getEditableAgent(i)->active = false;
-    }
-    // A district's agents are made ready, stepped, put back and sorted for the next step while
-    // their records are still in cache. A stand-in is in the district's neighbour grid, but
-    // DetourCrowd steps only walking agents, so it is seen and not moved.
-    const uint32_t optEvery = (uint32_t)std::max(1, settings_.pathOptimizeInterval);
-    const uint32_t steerEvery = (uint32_t)steerInterval();
-    for (int k = 0; k < count; ++k) {
-        District& d = districts_[k];
-        if (d.home.empty()) continue;
-        for (int i : d.standIns) {
-            dtCrowdAgent* ag = crowd_->getEditableAgent(i);
-            heldState_[i] = ag->state;
-            ag->state = DT_CROWDAGENT_STATE_INVALID;
-            ag->active = true;
-        }
-        const size_t n = d.home.size();
-        for (size_t j = 0; j < n; ++j) {
-            // This is the step's first look at these agents: bring in all of each record and
-            // its corridor's head a few agents ahead, and DetourCrowd's passes find them at hand.
-            if (j + kAhead < n) {
-                const char* rec = reinterpret_cast<const char*>(crowd_->getAgent(d.home[j + kAhead]));
-                for (size_t b = 0; b < sizeof(dtCrowdAgent) + 63; b += 64) __builtin_prefetch(rec + b);
-                __builtin_prefetch(crowd_->getAgent(d.home[j + 2])->corridor.getPath());
-                __builtin_prefetch(&coast_[d.home[j + 2]]);
-            }
-            crowd_->getEditableAgent(d.home[j])->active = true;
-            ApplyDetailTo(d.home[j], steerEvery, optEvery);
-        }
-        StepDetour(dt);
-        RestoreDetail();
-        for (int i : d.home) {
-            Enlist(i, true);
-            crowd_->getEditableAgent(i)->active = false;
-        }
-        for (int i : d.standIns) {
-            dtCrowdAgent* ag = crowd_->getEditableAgent(i);
-            ag->state = heldState_[i];
-            ag->active = false;
-        }
-    }
-    for (int k = 0; k < count; ++k) {
-        District& d = districts_[k];
-        for (int i : d.home) crowd_->getEditableAgent(i)->active = true;
-        d.home.swap(d.nextHome);
-        d.standIns.swap(d.nextStandIns);
-    }
-    lastDistricts_ = count;
-    return true;
 }

@@ -20,7 +20,6 @@ struct NavCrowdSettings {
     float neighbourRange = 1.5f;    ///< agents and walls closer than this are avoided (metres)
     int pathOptimizeInterval = 4;   ///< frames between one agent's corridor shortcut checks
     int steerInterval = 0;          ///< frames between one agent's steering steps (0: by crowd size)
-    int districtAgents = 1024;      ///< a larger crowd is stepped district by district (0: never)
 
     /// Settings from a JSON object; bad members are reported in warnings and skipped.
     static NavCrowdSettings FromJson(const nlohmann::json& j, std::vector<std::string>& warnings);
@@ -84,8 +83,6 @@ public:
     void RestoreDetail();
     /// Frames between one agent's steering steps for the current crowd size.
     int steerInterval() const;
-    /// Districts the last step was split into (1: the whole crowd at once).
-    int districtCount() const { return lastDistricts_; }
     /// DetourCrowd itself.
     dtCrowd* raw() const { return crowd_; }
     /// CPU seconds the last step spent inside DetourCrowd's own update (what the glue is held to);
@@ -104,12 +101,6 @@ private:
         Vector3 target;
     };
     void Feed(int index, dtCrowdAgent* ag);
-    void ApplyDetailTo(int index, uint32_t steerEvery, uint32_t optEvery);
-    void StepDetour(float dt);
-    bool StepByDistrict(float dt);
-    void PlaceBorders();
-    void SortIntoDistricts();
-    void Enlist(int index, bool forNextStep);
     float QueryRange(float radius, float scale) const;
 
     dtCrowd* crowd_ = nullptr;
@@ -143,22 +134,4 @@ private:
     std::vector<uint8_t> fullSearch_;      // per index: the last step searched the full range
     std::vector<int> coasting_;            // indices sitting out this step's steering
     std::vector<uint32_t> feedScratch_;    // corridor being extended
-
-    // A large crowd is stepped one district at a time, so that the records DetourCrowd walks a
-    // dozen times per step stay in cache. Agents near a district's edge take part in its step as
-    // stand-ins: seen and avoided, but not moved (they move in their own district's step).
-    static constexpr int kMaxDistricts = 16;
-    struct District {
-        float minX, minZ, maxX, maxZ;      // area owned (the outer districts reach to infinity)
-        std::vector<int> home, standIns;   // agents stepped here; agents of others within reach
-        std::vector<int> nextHome, nextStandIns;  // the same for the coming step
-    };
-    std::vector<District> districts_;      // sized once for the crowd's capacity
-    int districtCols_ = 0, districtRows_ = 0;
-    int lastDistricts_ = 1;
-    float reach_ = 0;                      // widest neighbour search an agent can make
-    uint32_t bordersPlacedAt_ = 0;
-    bool listsValid_ = false;              // the district lists hold every agent, as they stand
-    std::vector<float> sortScratch_;       // coordinates for placing the borders
-    std::vector<uint8_t> heldState_;       // per index: a stand-in's own state, kept aside
 };
