@@ -168,10 +168,10 @@ void HumanoidPoser::LateUpdate() {
         pose = Compute(AnimatorPose::Dead, deadTime_ / kFallSeconds, *this, hipsHeight);
     } else {
         deadTime_ = -1;
-        AnimatorStateInfo cur = a->GetCurrentStateInfo();
+        const AnimatorPoseTime cur = a->currentPoseTime();
         pose = Compute(cur.pose, cur.normalizedTime, *this, hipsHeight);
         if (a->IsInTransition()) {
-            AnimatorStateInfo next = a->GetNextStateInfo();
+            const AnimatorPoseTime next = a->nextPoseTime();
             pose = Blend(pose, Compute(next.pose, next.normalizedTime, *this, hipsHeight), Mathf::Clamp01(a->blendWeight()));
         }
     }
