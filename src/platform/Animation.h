@@ -104,6 +104,12 @@ struct AnimatorStateInfo {
     bool IsName(std::string_view n) const { return !name.empty() && name == n; }
 };
 
+/// What a poser reads of a playing state: the state info's pose and normalised time alone.
+struct AnimatorPoseTime {
+    AnimatorPose pose = AnimatorPose::Idle;  ///< what the posers show for the state
+    float normalizedTime = 0;                 ///< loops played (keeps growing)
+};
+
 /// A cross-fade in progress.
 struct AnimatorTransitionInfo {
     float duration = 0;        ///< fade length in seconds
@@ -155,6 +161,10 @@ public:
     AnimatorStateInfo GetCurrentStateInfo(int layer = 0) const;
     /// The state being faded in, or an empty info when no transition runs.
     AnimatorStateInfo GetNextStateInfo(int layer = 0) const;
+    /// Pose and normalised time of GetCurrentStateInfo, without copying the state's name.
+    AnimatorPoseTime currentPoseTime() const;
+    /// Pose and normalised time of GetNextStateInfo, without copying the state's name.
+    AnimatorPoseTime nextPoseTime() const;
     /// True while a cross-fade runs.
     bool IsInTransition(int layer = 0) const;
     /// The running cross-fade, or zeros when none.

@@ -31,6 +31,27 @@ struct ObjectHandle {
     bool operator==(const ObjectHandle&) const = default;  ///< same slot and generation
 };
 
+namespace detail {
+/// One slot of the object table: the live object and the generation that owns the slot.
+struct ObjectSlot {
+    Object* ptr = nullptr;    ///< live object, or null once destroyed
+    uint32_t generation = 1;  ///< bumped whenever the slot's object is destroyed
+};
+/// Where the world keeps the object table: handles resolve here without a call.
+struct ObjectTableView {
+    const ObjectSlot* slots = nullptr;
+    uint32_t size = 0;
+};
+extern ObjectTableView g_objectTable;
+}  // namespace detail
+
+inline Object* ObjectHandle::get() const {
+    const detail::ObjectTableView& t = detail::g_objectTable;
+    if (index >= t.size) return nullptr;
+    const detail::ObjectSlot& s = t.slots[index];
+    return s.generation == generation ? s.ptr : nullptr;
+}
+
 /// Base of everything that lives in the object table.
 class Object {
 public:
@@ -355,13 +376,14 @@ private:
     Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    mutable Matrix4x4 world_;
-    mutable Quaternion worldRotation_;
+    // The flags a subtree walk reads sit beside the children, ahead of the cached pose.
     mutable bool dirty_ = true;
     // Someone read the version of this transform or of one below it since this subtree's
     // versions were last bumped (a seen transform's ancestors are seen too).
     mutable bool versionSeen_ = false;
     uint32_t version_ = 0;
+    mutable Matrix4x4 world_;
+    mutable Quaternion worldRotation_;
 };
 
 /// A named object in the scene: tag, layer, active flag, transform and components.

@@ -231,6 +231,10 @@ private:
     static constexpr int kPivots = 11;
     Transform* Pivot(int i) const;
     Quaternion rest_[kPivots];
+    // The turn each pivot was last given and the Euler offsets it came from: an offset that
+    // holds from frame to frame (a bent elbow, a still leg) is not turned into a rotation again.
+    Quaternion turn_[kPivots];
+    Vector3 turnEuler_[kPivots];
     Vector3 hipsRest_;
     std::vector<Ref<Rigidbody>> bodies_;
     bool started_ = false;

@@ -165,6 +165,16 @@ AnimatorStateInfo Animator::GetNextStateInfo(int) const {
     return m.Info(m.next());
 }
 
+AnimatorPoseTime Animator::currentPoseTime() const {
+    auto& m = machine();
+    return m.PoseTime(m.current());
+}
+
+AnimatorPoseTime Animator::nextPoseTime() const {
+    auto& m = machine();
+    return m.PoseTime(m.next());
+}
+
 bool Animator::IsInTransition(int) const { return machine().inTransition(); }
 
 AnimatorTransitionInfo Animator::GetAnimatorTransitionInfo(int) const {

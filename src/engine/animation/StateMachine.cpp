@@ -155,15 +155,29 @@ void AnimatorStateMachine::FinishFade() {
     fadeDuration_ = fadeElapsed_ = 0;
 }
 
+const AnimatorState* AnimatorStateMachine::StateOf(const Playing& p) const {
+    if (!controller_ || p.state < 0 || p.state >= (int)controller_->states.size()) return nullptr;
+    return &controller_->states[p.state];
+}
+
 AnimatorStateInfo AnimatorStateMachine::Info(const Playing& p) const {
     AnimatorStateInfo info;
-    if (!controller_ || p.state < 0 || p.state >= (int)controller_->states.size()) return info;
-    const AnimatorState& s = controller_->states[p.state];
-    info.name = s.name;
+    const AnimatorState* s = StateOf(p);
+    if (!s) return info;
+    info.name = s->name;
     info.normalizedTime = p.normalized;
-    info.length = s.length;
-    info.loop = s.loop;
+    info.length = s->length;
+    info.loop = s->loop;
     info.speed = StateSpeed(p.state);
-    info.pose = s.pose;
+    info.pose = s->pose;
     return info;
+}
+
+AnimatorPoseTime AnimatorStateMachine::PoseTime(const Playing& p) const {
+    AnimatorPoseTime out;
+    if (const AnimatorState* s = StateOf(p)) {
+        out.pose = s->pose;
+        out.normalizedTime = p.normalized;
+    }
+    return out;
 }

@@ -57,6 +57,8 @@ public:
     float StateSpeed(int state) const;
     /// Snapshot of a playing state.
     AnimatorStateInfo Info(const Playing& p) const;
+    /// The pose and normalised time of Info(p).
+    AnimatorPoseTime PoseTime(const Playing& p) const;
 
     /// Jumps to a state now (cancels a running fade).
     void Jump(int state, float normalized);
@@ -69,6 +71,8 @@ public:
     static bool ExitTimeReached(const AnimatorTransition& t, bool loop, float prev, float now);
 
 private:
+    // The state a playing record names, or null when it names none.
+    const AnimatorState* StateOf(const Playing& p) const;
     void Advance(Playing& p, float dt, float& prevOut) const;
     bool TryTransitions(float prevCurrent);
     void Take(int index);

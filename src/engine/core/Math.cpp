@@ -94,20 +94,26 @@ void HalfTurn(float angleDeg, float& s, float& c) {
 
 // Applied Z, then X, then Y: q = qy * qx * qz. A zero angle is the identity, which leaves the
 // product as it is, so only the turns that are there are built (posing code passes many zeros).
+// The first turn built is the product so far: the identity times it gives its own values.
 Quaternion Quaternion::Euler(float x, float y, float z) {
     Quaternion q;
+    bool turned = false;
     float s, c;
     if (y != 0) {
         HalfTurn(y, s, c);
         q = {0, s, 0, c};
+        turned = true;
     }
     if (x != 0) {
         HalfTurn(x, s, c);
-        q = q * Quaternion{s, 0, 0, c};
+        const Quaternion t{s, 0, 0, c};
+        q = turned ? q * t : t;
+        turned = true;
     }
     if (z != 0) {
         HalfTurn(z, s, c);
-        q = q * Quaternion{0, 0, s, c};
+        const Quaternion t{0, 0, s, c};
+        q = turned ? q * t : t;
     }
     return q;
 }

@@ -185,7 +185,8 @@ void Transform::MarkDirty() {
     ++version_;
     dirty_ = true;
     versionSeen_ = false;
-    for (Transform* c : children_) c->MarkDirty();
+    for (Transform* c : children_)
+        if (!c->dirty_ || c->versionSeen_) c->MarkDirty();
 }
 
 void Transform::MarkVersionSeen() const {

@@ -13,21 +13,20 @@
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
 
-namespace {
-// One slot of the object table: the live object and the generation that owns the slot.
-struct ObjectSlot {
-    Object* ptr = nullptr;    // live object, or null once destroyed
-    uint32_t generation = 1;  // bumped whenever the slot's object is destroyed
-};
-// The object table behind every handle.
-std::vector<ObjectSlot> g_objectSlots;
-}  // namespace
+namespace detail {
+ObjectTableView g_objectTable;
+}  // namespace detail
 
-Object* ObjectHandle::get() const {
-    if (index >= g_objectSlots.size()) return nullptr;
-    const ObjectSlot& s = g_objectSlots[index];
-    return s.generation == generation ? s.ptr : nullptr;
+namespace {
+using detail::ObjectSlot;
+// The object table behind every handle; detail::g_objectTable follows its storage.
+std::vector<ObjectSlot> g_objectSlots;
+
+void PublishObjectTable() {
+    detail::g_objectTable.slots = g_objectSlots.data();
+    detail::g_objectTable.size = (uint32_t)g_objectSlots.size();
 }
+}  // namespace
 
 namespace detail {
 const std::vector<GameObject*>& AllGameObjects() { return World::Get().objects(); }
@@ -124,6 +123,7 @@ void World::RegisterObject(Object* o) {
     } else {
         index = (uint32_t)slots.size();
         slots.push_back({});
+        PublishObjectTable();
     }
     slots[index].ptr = o;
     o->handle_ = {index, slots[index].generation};

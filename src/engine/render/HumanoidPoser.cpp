@@ -2,6 +2,8 @@
 // positive swing moves a hanging limb forward (toward the character's +Z).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "platform/Animation.h"
 #include "platform/Debug.h"
@@ -100,6 +102,9 @@ Pose Compute(AnimatorPose kind, float t, const HumanoidPoser& h, float hipsHeigh
     return p;
 }
 
+// Bit for bit: an offset of -0 is not taken for one of 0, nor the reverse.
+bool SameOffset(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+
 }  // namespace
 
 void HumanoidPoser::Reflect(Reflector<HumanoidPoser>& r) {
@@ -128,8 +133,14 @@ Transform* HumanoidPoser::Pivot(int i) const {
 }
 
 void HumanoidPoser::Start() {
-    for (int i = 0; i < kPivots; ++i)
+    // The remembered turn starts as that of an offset no pose gives, so the first frame turns
+    // every pivot afresh (and the pair agrees even so).
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < kPivots; ++i) {
         if (Transform* t = Pivot(i)) rest_[i] = t->localRotation();
+        turnEuler_[i] = {none, none, none};
+        turn_[i] = rest_[i] * Quaternion::Euler(turnEuler_[i]);
+    }
     if (Transform* h = hips.get()) hipsRest_ = h->localPosition();
     if (!animator) animator = GetComponentInParent<Animator>();
     if (!animator) Debug::LogWarning("HumanoidPoser on \"" + name() + "\" has no Animator; it keeps the rest pose");
@@ -157,10 +168,10 @@ void HumanoidPoser::LateUpdate() {
         pose = Compute(AnimatorPose::Dead, deadTime_ / kFallSeconds, *this, hipsHeight);
     } else {
         deadTime_ = -1;
-        AnimatorStateInfo cur = a->GetCurrentStateInfo();
+        const AnimatorPoseTime cur = a->currentPoseTime();
         pose = Compute(cur.pose, cur.normalizedTime, *this, hipsHeight);
         if (a->IsInTransition()) {
-            AnimatorStateInfo next = a->GetNextStateInfo();
+            const AnimatorPoseTime next = a->nextPoseTime();
             pose = Blend(pose, Compute(next.pose, next.normalizedTime, *this, hipsHeight), Mathf::Clamp01(a->blendWeight()));
         }
     }
@@ -169,7 +180,11 @@ void HumanoidPoser::LateUpdate() {
     Transform* hipsPivot = nullptr;
     for (int i = 0; i < kPivots; ++i)
         if (Transform* t = pivots[i]->get()) {
-            t->SetLocalRotation(rest_[i] * Quaternion::Euler(pose.euler[i]));
+            if (!SameOffset(pose.euler[i], turnEuler_[i])) {
+                turnEuler_[i] = pose.euler[i];
+                turn_[i] = rest_[i] * Quaternion::Euler(pose.euler[i]);
+            }
+            t->SetLocalRotation(turn_[i]);
             if (i == kHips) hipsPivot = t;
         }
     if (hipsPivot) hipsPivot->SetLocalPosition(hipsRest_ + pose.hips);

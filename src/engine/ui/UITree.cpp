@@ -110,16 +110,33 @@ public:
     void Canvas_(Canvas* c) {
         canvas_ = c;
         Transform* t = c->transform();
-        GroupState g = ApplyGroup(c->gameObject(), GroupState{});
+        const std::vector<Part>& parts = ReadParts(c->gameObject());
+        GroupState g = ApplyGroup(parts, GroupState{});
         Rect r = CanvasRect(c);
-        Node(t->gameObject(), r, Center(r), CanvasSpace(c), 0, g);
+        Node(t->gameObject(), parts, r, Center(r), CanvasSpace(c), 0, g);
     }
 
 private:
-    static GroupState ApplyGroup(GameObject* go, GroupState g) {
-        for (const auto& c : go->components()) {
-            if (c->destroyRequested() || !(KindOf(c.get()) & kGroup)) continue;
-            auto* cg = static_cast<CanvasGroup*>(c.get());
+    // A live component of the node being walked and what the walk asks of its type.
+    struct Part {
+        Component* comp;
+        uint8_t kind;
+    };
+
+    // The node's live components, in order, each with its kind. One list serves the whole walk:
+    // a node is done with it before the walk reads its children's.
+    static const std::vector<Part>& ReadParts(GameObject* go) {
+        static thread_local std::vector<Part> parts;
+        parts.clear();
+        for (const auto& c : go->components())
+            if (!c->destroyRequested()) parts.push_back({c.get(), KindOf(c.get())});
+        return parts;
+    }
+
+    static GroupState ApplyGroup(const std::vector<Part>& parts, GroupState g) {
+        for (const Part& p : parts) {
+            if (!(p.kind & kGroup)) continue;
+            auto* cg = static_cast<CanvasGroup*>(p.comp);
             if (!cg->isActiveAndEnabled()) continue;
             if (cg->ignoreParentGroups) g = GroupState{};
             g.alpha *= cg->alpha;
@@ -130,10 +147,10 @@ private:
     }
 
     // rect/pivot: this node's rectangle and pivot in space; space maps them to the screen.
-    void Node(GameObject* go, Rect rect, Vector2 pivot, SpaceToScreen space, float rotation, GroupState g) {
-        for (Component* comp : Components(go)) {
-            const uint8_t kind = KindOf(comp);
-            auto* graphic = kind & kGraphic ? static_cast<Graphic*>(comp) : nullptr;
+    void Node(GameObject* go, const std::vector<Part>& parts, Rect rect, Vector2 pivot, SpaceToScreen space,
+              float rotation, GroupState g) {
+        for (const Part& p : parts) {
+            auto* graphic = p.kind & kGraphic ? static_cast<Graphic*>(p.comp) : nullptr;
             if (graphic && graphic->isActiveAndEnabled()) {
                 UIElement e;
                 e.graphic = graphic;
@@ -146,7 +163,7 @@ private:
                 e.unitScale = std::fabs(space.scale.y);
                 out_.elements.push_back(e);
             }
-            auto* sel = kind & kSelectable ? static_cast<Selectable*>(comp) : nullptr;
+            auto* sel = p.kind & kSelectable ? static_cast<Selectable*>(p.comp) : nullptr;
             if (sel && sel->isActiveAndEnabled()) out_.selectables.push_back(sel);
         }
         for (Transform* ct : go->transform()->children()) {
@@ -158,12 +175,13 @@ private:
 
     void Child(GameObject* go, const Rect& parentRect, Vector2 parentPivot, const SpaceToScreen& parentSpace,
                float rotation, GroupState g) {
-        g = ApplyGroup(go, g);
+        const std::vector<Part>& parts = ReadParts(go);
+        g = ApplyGroup(parts, g);
         Transform* t = go->transform();
-        auto* rt = RectOf(go);
+        auto* rt = RectOf(parts);
         if (!rt) {
             // A plain object inside a canvas passes its parent's rectangle through.
-            Node(go, parentRect, parentPivot, parentSpace, rotation, g);
+            Node(go, parts, parentRect, parentPivot, parentSpace, rotation, g);
             return;
         }
         Rect rect = ComputeRect(parentRect, SpecOf(*rt));
@@ -176,21 +194,13 @@ private:
         rt->synced_ = true;
         Vector3 ls = t->localScale();
         SpaceToScreen space = parentSpace.Scaled(pivot, {ls.x, ls.y});
-        Node(go, rect, pivot, space, rotation + ZRotation(t), g);
+        Node(go, parts, rect, pivot, space, rotation + ZRotation(t), g);
     }
 
-    static RectTransform* RectOf(GameObject* go) {
-        for (const auto& c : go->components())
-            if (!c->destroyRequested() && (KindOf(c.get()) & kRect)) return static_cast<RectTransform*>(c.get());
+    static RectTransform* RectOf(const std::vector<Part>& parts) {
+        for (const Part& p : parts)
+            if (p.kind & kRect) return static_cast<RectTransform*>(p.comp);
         return nullptr;
-    }
-
-    static const std::vector<Component*>& Components(GameObject* go) {
-        static thread_local std::vector<Component*> list;
-        list.clear();
-        for (const auto& c : go->components())
-            if (!c->destroyRequested()) list.push_back(c.get());
-        return list;
     }
 
     UIFrame& out_;

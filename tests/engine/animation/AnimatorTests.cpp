@@ -208,6 +208,39 @@ TEST_F(AnimatorTest, PlayAndCrossFadeByStateName) {
     EXPECT_TRUE(Logged("no state named \"nowhere\"", LogLevel::Error));
 }
 
+TEST_F(AnimatorTest, PoseTimesAgreeWithTheStateInfos) {
+    // The posers read pose and time alone; they must be the infos' own, faded or not, and the
+    // empty info's without a controller or a fade.
+    Animator* a = MakeAnimator("animators/humanoid.json");
+    Animator* none = GameObject::Create("Empty")->AddComponent<Animator>();
+    auto expectSame = [](const AnimatorPoseTime& t, const AnimatorStateInfo& info, const char* what) {
+        EXPECT_EQ(t.pose, info.pose) << what;
+        EXPECT_EQ(t.normalizedTime, info.normalizedTime) << what;
+    };
+    struct Case { const char* play; float at; const char* fadeTo; AnimatorPose current, next; };
+    const Case cases[] = {
+        {"die", 0.25f, nullptr, AnimatorPose::Dead, AnimatorPose::Idle},  // nothing leaves it unasked
+        {"walk", 1.25f, "shoot", AnimatorPose::Walk, AnimatorPose::Shoot},
+        {"run", 0.5f, "idle", AnimatorPose::Run, AnimatorPose::Idle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.play);
+        a->Play(c.play, c.at);
+        if (c.fadeTo) a->CrossFade(c.fadeTo, 1.0f);
+        Step(2);
+        ASSERT_EQ(a->IsInTransition(), c.fadeTo != nullptr);
+        EXPECT_EQ(a->currentPoseTime().pose, c.current);
+        EXPECT_GT(a->currentPoseTime().normalizedTime, c.at);
+        if (c.fadeTo) {
+            EXPECT_EQ(a->nextPoseTime().pose, c.next);
+        }
+        expectSame(a->currentPoseTime(), a->GetCurrentStateInfo(), "current");
+        expectSame(a->nextPoseTime(), a->GetNextStateInfo(), "next");
+    }
+    expectSame(none->currentPoseTime(), none->GetCurrentStateInfo(), "no controller");
+    expectSame(none->nextPoseTime(), none->GetNextStateInfo(), "no controller, next");
+}
+
 // ---- ClipPlayer ----
 
 class ClipPlayerTest : public EngineTest {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "platform/Object.h"
@@ -168,6 +171,25 @@ TEST_F(LifecycleTest, RefReadsEmptyOnlyAfterDestructionTakesEffect) {
     Probe* q = Make("s");
     EXPECT_FALSE(ref);
     EXPECT_EQ(Ref<Probe>(q).get(), q);
+}
+
+TEST_F(LifecycleTest, HandlesResolveWhileTheObjectTableGrows) {
+    // Handles are read straight from the table: they must follow it as it grows and moves.
+    Probe* first = Make("first");
+    Ref<Probe> firstRef(first);
+    std::vector<std::pair<Ref<GameObject>, GameObject*>> made;
+    for (int i = 0; i < 5000; ++i) {
+        GameObject* go = GameObject::Create("grown" + std::to_string(i));
+        made.push_back({Ref<GameObject>(go), go});
+    }
+    EXPECT_EQ(firstRef.get(), first);
+    for (const auto& [ref, go] : made) ASSERT_EQ(ref.get(), go) << go->name();
+    Object::Destroy(made.back().second);
+    Step();
+    EXPECT_EQ(made.back().first.get(), nullptr) << "the last slot's object is gone";
+    EXPECT_EQ(made.front().first.get(), made.front().second);
+    EXPECT_EQ(ObjectHandle{}.get(), nullptr) << "an empty handle";
+    EXPECT_EQ((ObjectHandle{UINT32_MAX - 1, 1}).get(), nullptr) << "a slot past the table";
 }
 
 TEST_F(LifecycleTest, DestroyComponentAloneAndDelayedDestroy) {

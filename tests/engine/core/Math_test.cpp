@@ -33,7 +33,8 @@ TEST(MathTest, EulerWithZeroAnglesIsTheSameCompositionExactly) {
     // A pose is built from many angles of zero; those turns are the identity and must leave the
     // product exactly as the three full turns give it, so poses stay bit for bit the same.
     const Vector3 cases[] = {{0, 0, 0},   {-15, 0, 0},  {0, 6, 0},     {0, 0, -4},   {-82, -12, 0},
-                             {-2, 0, -4}, {0, 8, 3},    {-88, 0, 0.5f}, {30, 40, 50}, {1e-30f, 0, -1e-30f}};
+                             {-2, 0, -4}, {0, 8, 3},    {-88, 0, 0.5f}, {30, 40, 50}, {1e-30f, 0, -1e-30f},
+                             {200, 0, 0}, {0, 0, -270},  {-190, 0, 5},  {0, 250, 0}, {0, 0, 1e-30f}};
     for (const Vector3& e : cases) {
         const Quaternion full = Quaternion::AngleAxis(e.y, Vector3::up()) * Quaternion::AngleAxis(e.x, Vector3::right()) *
                                 Quaternion::AngleAxis(e.z, Vector3::forward());

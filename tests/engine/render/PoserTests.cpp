@@ -197,6 +197,43 @@ TEST_F(PoserTest, CrossFadeBlendsThePoses) {
     EXPECT_LT(midZ, shootZ - 0.1f);
 }
 
+TEST_F(PoserTest, AnElbowHeldFromFrameToFrameFollowsEveryChangeOfPose) {
+    // The elbows keep one bend through a walk, a run or a shot and none while idle. Going from
+    // state to state and back, each frame's elbow must be exactly its rest turn times the bend
+    // of the state it is in, whatever bend the frame before had.
+    // States without transitions: a jump to one stays there.
+    json controller = {{"states", json::array()}};
+    for (const char* pose : {"idle", "walk", "run", "shoot"})
+        controller["states"].push_back({{"name", pose}, {"length", 1}, {"loop", true}, {"pose", pose}});
+    json scene = Humanoid(AllPivots(), controller);
+    json& forearmL = scene["objects"][0]["children"][0]["children"][0]["children"][1]["children"][0];
+    ASSERT_EQ(forearmL["id"], "forearmL");
+    forearmL["rotation"] = {10, -20, 5};
+    Load(scene.dump());
+    walker = GameObject::Find("walker");
+    animator = walker->GetComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    Transform* left = walker->transform()->Find("hips/spine/armL/forearmL");
+    Transform* right = walker->transform()->Find("hips/spine/armR/forearmR");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    Step(1);
+    const Quaternion restL = Quaternion::Euler(10, -20, 5);
+    struct Case { const char* state; float left, right; };  // forward bend of each elbow, degrees
+    const Case cases[] = {{"walk", 15, 15}, {"idle", 0, 0},  {"shoot", 25, 10}, {"walk", 15, 15},
+                          {"run", 70, 70},  {"run", 70, 70}, {"idle", 0, 0},    {"shoot", 25, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        animator->CrossFade(c.state, 0);
+        for (int frame = 0; frame < 3; ++frame) {
+            Step(1);
+            ASSERT_FALSE(animator->IsInTransition());
+            EXPECT_TRUE(left->localRotation() == restL * Quaternion::Euler(-c.left, 0, 0)) << "frame " << frame;
+            EXPECT_TRUE(right->localRotation() == Quaternion::Euler(-c.right, 0, 0)) << "frame " << frame;
+        }
+    }
+}
+
 TEST_F(PoserTest, AwakeRagdollOwnsTheLimbs) {
     // Kinematic bodies follow the pose; once one is dynamic and awake the poser lets go for good.
     struct Case { bool kinematic; bool posed; };
