@@ -58,12 +58,65 @@ void ForReceivers(const PhysicsProxy* self, uint32_t bits, Fn&& fn) {
     if (rb && rb->gameObject() != self->gameObject) visit(rb->gameObject());
 }
 
-uint32_t HeardBits(const PhysicsProxy* p) {
+// The object besides a collider's own whose behaviours hear it: its rigid body's, when that is
+// on another object.
+const GameObject* BodyObjectOf(const PhysicsProxy* self) {
+    Rigidbody* rb = self->body ? self->body->rb : self->attachedRef.get();
+    const GameObject* go = rb ? rb->gameObject() : nullptr;
+    return go != self->gameObject ? go : nullptr;
+}
+
+bool SameComponents(const GameObject* go, uint32_t count, const ObjectHandle& last) {
+    const auto& comps = go->components();
+    return comps.size() == count && (count == 0 || comps.back()->handle() == last);
+}
+
+// What the running behaviours hearing a collider's events listen to. The behaviours that might
+// are looked for only when the components of its objects changed; whether they run (enabled, on
+// an active object, not being destroyed) is asked every time.
+uint32_t HeardBits(PhysicsProxy* p) {
+    ListenerCache& c = p->listeners;
+    const GameObject* objects[2] = {p->gameObject, BodyObjectOf(p)};
+    bool same = c.valid && objects[0] == c.objects[0] && objects[1] == c.objects[1];
+    for (int k = 0; same && k < 2; ++k)
+        if (objects[k] && !SameComponents(objects[k], c.counts[k], c.lasts[k])) same = false;
+    if (!same) {
+        c.size = 0;
+        c.valid = true;
+        for (int k = 0; k < 2; ++k) {
+            c.objects[k] = objects[k];
+            c.counts[k] = 0;
+            c.lasts[k] = {};
+            if (!objects[k]) continue;
+            const auto& comps = objects[k]->components();
+            c.counts[k] = (uint32_t)comps.size();
+            if (!comps.empty()) c.lasts[k] = comps.back()->handle();
+            for (const auto& comp : comps) {
+                const TypeInfo* ti = comp->typeInfo();
+                if (ti && !(ti->callbacks & kCbContactEvents)) continue;
+                auto* b = ti ? static_cast<Behaviour*>(comp.get()) : dynamic_cast<Behaviour*>(comp.get());
+                if (!b) continue;
+                if (c.size == ListenerCache::kMax) {
+                    c.valid = false;  // too many to keep: looked over every time
+                    break;
+                }
+                c.listeners[c.size] = b;
+                c.bits[c.size] = ti ? ti->callbacks : kCbContactEvents;
+                ++c.size;
+            }
+        }
+        if (!c.valid) {
+            uint32_t bits = 0;
+            ForReceivers(p, kCbContactEvents, [&bits](Behaviour* b) {
+                const TypeInfo* ti = b->typeInfo();
+                bits |= ti ? ti->callbacks : kCbContactEvents;
+            });
+            return bits;
+        }
+    }
     uint32_t bits = 0;
-    ForReceivers(p, kCbContactEvents, [&bits](Behaviour* b) {
-        const TypeInfo* ti = b->typeInfo();
-        bits |= ti ? ti->callbacks : kCbContactEvents;
-    });
+    for (int i = 0; i < c.size; ++i)
+        if (c.listeners[i]->isActiveAndEnabled()) bits |= c.bits[i];
     return bits;
 }
 
@@ -73,9 +126,9 @@ uint32_t HeardBits(PhysicsEntity& e, uint64_t step) {
     if (e.heardStep == step) return e.heardBits;
     uint32_t bits = 0;
     if (e.isBody) {
-        for (const PhysicsProxy* c : static_cast<PhysicsBody&>(e).children) bits |= HeardBits(c);
+        for (PhysicsProxy* c : static_cast<PhysicsBody&>(e).children) bits |= HeardBits(c);
     } else {
-        bits = HeardBits(static_cast<const PhysicsProxy*>(&e));
+        bits = HeardBits(static_cast<PhysicsProxy*>(&e));
     }
     e.heardStep = step;
     e.heardBits = bits;
@@ -694,9 +747,30 @@ bool PhysicsWorld::GroupMayPair(const HeldGroup& g, const PhysicsEntity& e) cons
     return true;
 }
 
+namespace {
+bool SphereTouchesBox(const btVector3& center, float radius, const btVector3& lo, const btVector3& hi) {
+    btVector3 nearest = center;
+    nearest.setMax(lo);
+    nearest.setMin(hi);
+    return (nearest - center).length2() <= radius * radius;
+}
+}  // namespace
+
 // Held bodies meet triggers in the rest world: a group near a trigger copy it may pair with
-// gets its exact poses before the pass over the rest world's pairs.
+// gets its exact poses before the pass over the rest world's pairs, when the pair would be heard
+// (see Wanted): by the group's own listeners or by the trigger's. A group nobody could hear
+// waits without its bound being worked out; one whose members do not hear triggers only looks
+// for the copies that do.
 void PhysicsWorld::SyncHeldNearTriggers() {
+    hearingTwins_.clear();
+    bool anyTwin = false;
+    for (PhysicsProxy* p : twins_) {
+        // A copy no held layer pairs with meets no group (its box may even be out of date).
+        if (!TwinMatters(p)) continue;
+        anyTwin = true;
+        if (HeardBits(*p, steps_) & kCbTrigger) hearingTwins_.push_back(p);
+    }
+    if (!anyTwin) return;
     struct TriggerNear : btBroadphaseAabbCallback {
         PhysicsWorld& w;
         HeldGroup& g;
@@ -707,20 +781,52 @@ void PhysicsWorld::SyncHeldNearTriggers() {
             if (o->getUserIndex() != kTwinObject) return true;
             auto* e = static_cast<PhysicsEntity*>(o->getUserPointer());
             if (!e || !w.GroupMayPair(g, *e)) return true;
-            btVector3 nearest = g.center;
-            nearest.setMax(proxy->m_aabbMin);
-            nearest.setMin(proxy->m_aabbMax);
-            if ((nearest - g.center).length2() > g.radius * g.radius) return true;
-            found = w.GroupHears(g, *e);
+            found = SphereTouchesBox(g.center, g.radius, proxy->m_aabbMin, proxy->m_aabbMax);
             return !found;
         }
     };
-    SyncDirtyGroupsNear([&](HeldGroup& g) {
-        const btVector3 r(g.radius, g.radius, g.radius);
-        TriggerNear cb(*this, g);
-        restBroadphase_->aabbTest(g.center - r, g.center + r, cb);
-        return cb.found;
-    });
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
+        if (!g.dirty) continue;
+        const bool hears = GroupHearsTriggers(g);
+        if (!hears && hearingTwins_.empty()) continue;
+        if (!GroupBound(g)) {
+            groupsStale_ = true;
+            SyncGroup(g);
+            continue;
+        }
+        bool found = false;
+        if (hears) {
+            // Any copy it may pair with is heard.
+            const btVector3 r(g.radius, g.radius, g.radius);
+            TriggerNear cb(*this, g);
+            restBroadphase_->aabbTest(g.center - r, g.center + r, cb);
+            found = cb.found;
+        } else {
+            for (PhysicsProxy* p : hearingTwins_) {
+                const btBroadphaseProxy* h = p->twin->getBroadphaseHandle();
+                if (GroupMayPair(g, *p) && SphereTouchesBox(g.center, g.radius, h->m_aabbMin, h->m_aabbMax)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (found) SyncGroup(g);
+    }
+}
+
+void PhysicsWorld::ListTwin(PhysicsProxy* p, bool listed) {
+    if (listed == (p->twinIndex >= 0)) return;
+    if (listed) {
+        p->twinIndex = (int)twins_.size();
+        twins_.push_back(p);
+        return;
+    }
+    PhysicsProxy* last = twins_.back();
+    twins_[(size_t)p->twinIndex] = last;
+    last->twinIndex = p->twinIndex;
+    twins_.pop_back();
+    p->twinIndex = -1;
 }
 
 void PhysicsWorld::PollMoving() {
@@ -810,6 +916,7 @@ void PhysicsWorld::InsertStandalone(PhysicsProxy* p) {
         t->setWorldTransform(p->object->getWorldTransform());
         rest_->addCollisionObject(t, (int)p->layerBits, -1);
         t->forceActivationState(ISLAND_SLEEPING);
+        ListTwin(p, true);
         restDirty_ = true;
     } else {
         p->twin.reset();
@@ -826,6 +933,7 @@ void PhysicsWorld::EraseStandalone(PhysicsProxy* p) {
         rest_->removeCollisionObject(p->twin.get());
         restDirty_ = true;
     }
+    ListTwin(p, false);
 }
 
 void PhysicsWorld::MoveStandalone(PhysicsProxy* p) {
@@ -1572,9 +1680,8 @@ void PhysicsWorld::Step(float dt) {
     DeliverEvents();
 }
 
-// A trigger pair nobody hears is never tested (see Wanted): a group near such a trigger can wait.
-bool PhysicsWorld::GroupHears(HeldGroup& g, PhysicsEntity& trigger) {
-    if (HeardBits(trigger, steps_) & kCbTrigger) return true;
+// Whether the members' listeners hear triggers, taken once per step.
+bool PhysicsWorld::GroupHearsTriggers(HeldGroup& g) {
     if (g.heardStep != steps_) {
         uint32_t bits = 0;
         for (uint32_t i = g.begin; i < g.end; ++i) bits |= HeardBits(*groupMembers_[i], steps_);

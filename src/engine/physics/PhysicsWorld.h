@@ -41,6 +41,21 @@ struct PhysicsEntity {
     uint32_t heardBits = 0;    ///< callback bits of the running behaviours that hear its events
 };
 
+/// Who may hear a collider's events, kept from step to step: the behaviours on its objects whose
+/// types override a contact callback. While the objects hold the same components (the same count
+/// and the same last one: components are only appended, and removing keeps the order) the list
+/// stands, and a step only asks those behaviours whether they run.
+struct ListenerCache {
+    static constexpr int kMax = 4;
+    const GameObject* objects[2] = {nullptr, nullptr};  ///< the collider's object, the body's object
+    uint32_t counts[2] = {0, 0};
+    ObjectHandle lasts[2];
+    Behaviour* listeners[kMax] = {};
+    uint32_t bits[kMax] = {};  ///< callbacks each one overrides
+    int size = 0;
+    bool valid = false;  ///< false: looked over afresh next time (or too many listeners to keep)
+};
+
 /// A registered collider.
 struct PhysicsProxy : PhysicsEntity {
     Collider* collider = nullptr;
@@ -61,6 +76,8 @@ struct PhysicsProxy : PhysicsEntity {
     int tracked = -1;               ///< index in the poll list
     bool fatValid = false;          ///< fatLo..fatHi is its box in the tree (a moved solid)
     bool twinStale = false;         ///< its trigger copy waits for a held body it could pair with
+    int twinIndex = -1;             ///< index in the list of trigger copies in the rest world
+    ListenerCache listeners;
     btVector3 fatLo{0, 0, 0}, fatHi{0, 0, 0};
 };
 
@@ -294,7 +311,8 @@ private:
     void SyncDirtyGroupsNear(Near&& near);
     void SyncHeldNearTriggers();
     bool GroupMayPair(const HeldGroup& g, const PhysicsEntity& trigger) const;
-    bool GroupHears(HeldGroup& g, PhysicsEntity& trigger);
+    bool GroupHearsTriggers(HeldGroup& g);
+    void ListTwin(PhysicsProxy* p, bool listed);
     bool TwinMatters(const PhysicsProxy* p) const;
     void AddHeldLayers(uint32_t bits);
     static void UpdateShapeReach(PhysicsBody* b);
@@ -332,6 +350,8 @@ private:
     bool groupsStale_ = true;             // held_ changed since the groups were made
     uint32_t heldLayers_ = 0;             // layers of the held bodies (or more)
     std::vector<PhysicsProxy*> staleTwins_;
+    std::vector<PhysicsProxy*> twins_;         // triggers with a copy in the rest world
+    std::vector<PhysicsProxy*> hearingTwins_;  // of those, ones a held body may pair with that hear triggers (this step)
     std::vector<PhysicsBody*> kinematic_;
     std::vector<PhysicsBody*> promoted_;
     std::vector<PhysicsBody*> promoteScratch_;
