@@ -44,6 +44,33 @@ protected:
         r->step = &g_step;
         return r;
     }
+public:
+    EventRecorder* RecordFor(GameObject* go) { return Record(go); }
+    using PhysicsTest::FlushEndOfFrame;
+
+protected:
+    // A trigger zone with its listeners (set up as a case says), and a guest standing inside it.
+    template <class Case>
+    GameObject* MakeListenedZone(const Case& c, std::vector<EventRecorder*>& recorders) {
+        BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+        zone->SetIsTrigger(true);
+        if (c.plainToo) zone->gameObject()->AddComponent<StepCounter>();
+        for (int i = 0; i < c.recorders; ++i) {
+            recorders.push_back(Record(zone->gameObject()));
+            recorders.back()->SetEnabled(c.enabled);
+        }
+        return zone->gameObject();
+    }
+    GameObject* MakeGuest(bool onBody) {
+        if (!onBody) {
+            Box("Guest", {0, 0, 0}, {1, 1, 1}, kBodyLayer);
+            return nullptr;
+        }
+        GameObject* body = Make("Body", {0, 0, 0});
+        body->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        Box("Guest", {0, 0, 0}, {1, 1, 1}, kBodyLayer, body->transform());
+        return body;
+    }
     std::vector<PhysicsEvent> Of(const std::string& self, const std::string& kind = "") const {
         std::vector<PhysicsEvent> out;
         for (const auto& e : events)
@@ -281,6 +308,99 @@ TEST_F(TriggerTest, UnheardPairsStartAfreshWhenSomeoneListens) {
     FixedSteps(2);
     ASSERT_EQ(Of("Guest", "enter").size(), 1u);
     EXPECT_EQ(Of("Guest", "enter")[0].other, "Zone");
+}
+
+// Who hears a pair is known from step to step: any change to the listeners of either side counts
+// from the next step on, whether a behaviour is switched on or off, added, destroyed, or swapped
+// for another component within one frame (the object keeps its number of components), and with
+// more listeners on an object than are kept track of one by one.
+struct ListenerChange {
+    const char* label;
+    int recorders;      // on the zone at the start
+    bool enabled;       // their state at the start
+    bool plainToo;      // a component that hears nothing sits on the zone as well
+    bool onBody;        // the guest is a child collider of a kinematic body (the listener goes on the body)
+    void (*change)(std::vector<EventRecorder*>& recorders, GameObject* zone, GameObject* body,
+                   TriggerTest* t);
+};
+
+TEST_F(TriggerTest, AListenerThatStartsRunningHearsOnTheNextStep) {
+    const ListenerChange cases[] = {
+        {"a recorder enabled", 1, false, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest*) { r[0]->SetEnabled(true); }},
+        {"a recorder added", 0, false, false, false,
+         [](auto& r, GameObject* zone, GameObject*, TriggerTest* t) { r.push_back(t->RecordFor(zone)); }},
+        {"a recorder added to the guest's body", 0, false, false, true,
+         [](auto& r, GameObject*, GameObject* body, TriggerTest* t) { r.push_back(t->RecordFor(body)); }},
+        {"a plain component swapped for a recorder", 0, false, true, false,
+         [](auto& r, GameObject* zone, GameObject*, TriggerTest* t) {
+             Object::Destroy(zone->GetComponent<StepCounter>());
+             t->FlushEndOfFrame();
+             r.push_back(t->RecordFor(zone));
+         }},
+        {"the last of five recorders enabled", 5, false, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest*) { r[4]->SetEnabled(true); }},
+    };
+    for (const ListenerChange& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        events.clear();
+        std::vector<EventRecorder*> recorders;
+        GameObject* zone = MakeListenedZone(c, recorders);
+        GameObject* body = MakeGuest(c.onBody);
+        for (g_step = 1; g_step <= 3; ++g_step) FixedSteps(1);
+        ASSERT_TRUE(events.empty()) << "heard before anyone listened";
+        c.change(recorders, zone, body, this);
+        for (g_step = 4; g_step <= 6; ++g_step) FixedSteps(1);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].kind, "enter");
+        EXPECT_EQ(events[0].step, 4);
+        EXPECT_EQ(events[0].other, c.onBody ? "Zone" : "Guest");
+    }
+}
+
+TEST_F(TriggerTest, AListenerThatStopsRunningIsNoLongerHeard) {
+    const ListenerChange cases[] = {
+        {"the recorder disabled", 1, true, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest*) { r[0]->SetEnabled(false); }},
+        {"the recorder destroyed", 1, true, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest* t) {
+             Object::Destroy(r[0]);
+             t->FlushEndOfFrame();
+         }},
+        {"the recorder swapped for a plain component", 1, true, false, false,
+         [](auto& r, GameObject* zone, GameObject*, TriggerTest* t) {
+             Object::Destroy(r[0]);
+             t->FlushEndOfFrame();
+             zone->AddComponent<StepCounter>();
+         }},
+        {"all five recorders disabled", 5, true, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest*) {
+             for (EventRecorder* e : r) e->SetEnabled(false);
+         }},
+    };
+    for (const ListenerChange& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        events.clear();
+        std::vector<EventRecorder*> recorders;
+        GameObject* zone = MakeListenedZone(c, recorders);
+        GameObject* body = MakeGuest(c.onBody);
+        for (g_step = 1; g_step <= 3; ++g_step) FixedSteps(1);
+        ASSERT_FALSE(Of("Zone", "enter").empty());
+        c.change(recorders, zone, body, this);
+        // The guest moves about inside: had the pair still been heard (and tested), a new
+        // listener would join an overlap going on and hear it stay; an unheard pair that moved
+        // starts afresh.
+        GameObject::Find("Guest")->transform()->Translate({0.2f, 0, 0});
+        for (g_step = 4; g_step <= 5; ++g_step) FixedSteps(1);
+        events.clear();
+        RecordFor(zone);
+        for (g_step = 6; g_step <= 7; ++g_step) FixedSteps(1);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].kind, "enter");
+        EXPECT_EQ(events[0].step, 6);
+    }
 }
 
 struct ExcludeCase {
