@@ -71,48 +71,52 @@ bool SameComponents(const GameObject* go, uint32_t count, const ObjectHandle& la
     return comps.size() == count && (count == 0 || comps.back()->handle() == last);
 }
 
+// Looks a collider's objects over for the behaviours that may hear it; false when there are
+// too many to keep (they are then looked over every time).
+bool FindListeners(ListenerCache& c, const GameObject* const objects[2]) {
+    c.size = 0;
+    c.valid = true;
+    for (int k = 0; k < 2; ++k) {
+        c.objects[k] = objects[k];
+        c.counts[k] = 0;
+        c.lasts[k] = {};
+        if (!objects[k]) continue;
+        const auto& comps = objects[k]->components();
+        c.counts[k] = (uint32_t)comps.size();
+        if (!comps.empty()) c.lasts[k] = comps.back()->handle();
+        for (const auto& comp : comps) {
+            const TypeInfo* ti = comp->typeInfo();
+            if (ti && !(ti->callbacks & kCbContactEvents)) continue;
+            auto* b = ti ? static_cast<Behaviour*>(comp.get()) : dynamic_cast<Behaviour*>(comp.get());
+            if (!b) continue;
+            if (c.size == ListenerCache::kMax) {
+                c.valid = false;
+                return false;
+            }
+            c.listeners[c.size] = b;
+            c.bits[c.size] = ti ? ti->callbacks : kCbContactEvents;
+            ++c.size;
+        }
+    }
+    return true;
+}
+
 // What the running behaviours hearing a collider's events listen to. The behaviours that might
 // are looked for only when the components of its objects changed; whether they run (enabled, on
 // an active object, not being destroyed) is asked every time.
 uint32_t HeardBits(PhysicsProxy* p) {
     ListenerCache& c = p->listeners;
     const GameObject* objects[2] = {p->gameObject, BodyObjectOf(p)};
-    bool same = c.valid && objects[0] == c.objects[0] && objects[1] == c.objects[1];
-    for (int k = 0; same && k < 2; ++k)
-        if (objects[k] && !SameComponents(objects[k], c.counts[k], c.lasts[k])) same = false;
-    if (!same) {
-        c.size = 0;
-        c.valid = true;
-        for (int k = 0; k < 2; ++k) {
-            c.objects[k] = objects[k];
-            c.counts[k] = 0;
-            c.lasts[k] = {};
-            if (!objects[k]) continue;
-            const auto& comps = objects[k]->components();
-            c.counts[k] = (uint32_t)comps.size();
-            if (!comps.empty()) c.lasts[k] = comps.back()->handle();
-            for (const auto& comp : comps) {
-                const TypeInfo* ti = comp->typeInfo();
-                if (ti && !(ti->callbacks & kCbContactEvents)) continue;
-                auto* b = ti ? static_cast<Behaviour*>(comp.get()) : dynamic_cast<Behaviour*>(comp.get());
-                if (!b) continue;
-                if (c.size == ListenerCache::kMax) {
-                    c.valid = false;  // too many to keep: looked over every time
-                    break;
-                }
-                c.listeners[c.size] = b;
-                c.bits[c.size] = ti ? ti->callbacks : kCbContactEvents;
-                ++c.size;
-            }
-        }
-        if (!c.valid) {
-            uint32_t bits = 0;
-            ForReceivers(p, kCbContactEvents, [&bits](Behaviour* b) {
-                const TypeInfo* ti = b->typeInfo();
-                bits |= ti ? ti->callbacks : kCbContactEvents;
-            });
-            return bits;
-        }
+    const bool same = c.valid && objects[1] == c.objects[1] &&
+                      SameComponents(objects[0], c.counts[0], c.lasts[0]) &&
+                      (!objects[1] || SameComponents(objects[1], c.counts[1], c.lasts[1]));
+    if (!same && !FindListeners(c, objects)) {
+        uint32_t bits = 0;
+        ForReceivers(p, kCbContactEvents, [&bits](Behaviour* b) {
+            const TypeInfo* ti = b->typeInfo();
+            bits |= ti ? ti->callbacks : kCbContactEvents;
+        });
+        return bits;
     }
     uint32_t bits = 0;
     for (int i = 0; i < c.size; ++i)
