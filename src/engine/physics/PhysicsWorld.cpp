@@ -1877,8 +1877,11 @@ void PhysicsWorld::DeliverEvents() {
         if (a->dead || b->dead) continue;
         if (ev.rec.trigger) {
             TriggerKind kind = ev.kind == 0 ? TriggerKind::Exit : (ev.kind == 1 ? TriggerKind::Enter : TriggerKind::Stay);
-            SendTrigger(kind, a, b);
-            if (!a->dead && !b->dead) SendTrigger(kind, b, a);
+            // A side none of whose running behaviours override the callback is passed over
+            // without a look at its components (most zones hear enters and exits, not stays).
+            const uint32_t need = kind == TriggerKind::Stay ? kCbTriggerStay : kCbTrigger;
+            if (HeardBits(a) & need) SendTrigger(kind, a, b);
+            if (!a->dead && !b->dead && (HeardBits(b) & need)) SendTrigger(kind, b, a);
             continue;
         }
         if (ev.kind != 1) continue;

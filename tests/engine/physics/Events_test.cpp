@@ -403,6 +403,58 @@ TEST_F(TriggerTest, AListenerThatStopsRunningIsNoLongerHeard) {
     }
 }
 
+namespace {
+// Hears only the first and last moment of an overlap.
+class EnterOnly : public Behaviour {
+public:
+    int enters = 0;
+    void OnTriggerEnter(Collider*) override { ++enters; }
+};
+// Hears every step of an overlap; may switch another behaviour on from its callback.
+class StayListener : public Behaviour {
+public:
+    std::vector<int> stays;
+    Behaviour* wake = nullptr;
+    void OnTriggerStay(Collider*) override {
+        stays.push_back(g_step);
+        if (wake) wake->SetEnabled(true);
+    }
+};
+}  // namespace
+
+// Stays reach the behaviours that override them and nobody else, on both sides, including one
+// switched on by the other side's callback earlier in the same step's delivery.
+TEST_F(TriggerTest, StaysReachOnlyTheirListenersEvenOnesSwitchedOnMidDelivery) {
+    BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->SetIsTrigger(true);
+    auto* enters = zone->gameObject()->AddComponent<EnterOnly>();
+    auto* zoneStays = zone->gameObject()->AddComponent<StayListener>();
+    zoneStays->SetEnabled(false);
+    BoxCollider* guest = Box("Guest", {0, 0, 0}, {1, 1, 1}, kBodyLayer);
+    auto* guestStays = guest->gameObject()->AddComponent<StayListener>();
+    guestStays->SetEnabled(false);
+    zoneStays->wake = guestStays;
+    // The guest shuffles about inside, so the pair is looked at (and who hears it asked) before
+    // every step's delivery.
+    auto shuffle = [&] { guest->transform()->Translate({g_step % 2 ? 0.1f : -0.1f, 0, 0}); };
+    for (g_step = 1; g_step <= 3; ++g_step) {
+        shuffle();
+        FixedSteps(1);
+    }
+    EXPECT_EQ(enters->enters, 1);
+    EXPECT_TRUE(zoneStays->stays.empty());
+    EXPECT_TRUE(guestStays->stays.empty());
+    zoneStays->SetEnabled(true);
+    for (g_step = 4; g_step <= 6; ++g_step) {
+        shuffle();
+        FixedSteps(1);
+    }
+    EXPECT_EQ(zoneStays->stays, std::vector<int>({4, 5, 6}));
+    // The zone's stay comes first and switches the guest's listener on: it hears that stay too.
+    EXPECT_EQ(guestStays->stays, std::vector<int>({4, 5, 6}));
+    EXPECT_EQ(enters->enters, 1);
+}
+
 struct ExcludeCase {
     const char* label;
     bool guestIsBody;  // a sleeping body rather than a plain collider
