@@ -576,6 +576,8 @@ void PhysicsWorld::UpdateShapeReach(PhysicsBody* b) {
 void PhysicsWorld::RebuildGroups() {
     groupsStale_ = false;
     groups_.clear();
+    listenObjects_.clear();
+    groupListeners_.clear();
     dirtyGroups_.clear();
     groupMembers_.clear();
     // Groups in the order their first member was held, members in held order: the same scene
@@ -1288,6 +1290,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
 }
 
 void PhysicsWorld::RebuildBody(PhysicsBody* b) {
+    ++bodyShapes_;  // held groups look their members' listeners over again
     // Constraints hold frames relative to the centre of mass, which may move: rebuild them.
     std::vector<PhysicsJoint*> joints = b->joints;
     for (PhysicsJoint* j : joints) DestroyJointConstraint(j);
@@ -1684,11 +1687,48 @@ void PhysicsWorld::Step(float dt) {
     DeliverEvents();
 }
 
-// Whether the members' listeners hear triggers, taken once per step.
+// Looks the members' objects over for the behaviours that may hear them (as HeardBits does for
+// one collider, for the whole group at once).
+void PhysicsWorld::ListGroupListeners(HeldGroup& g) {
+    // Lists of groups that were made again pile up behind; past a bound all are made afresh.
+    if (listenObjects_.size() > 64 + 4 * held_.size() || groupListeners_.size() > 64 + 4 * held_.size()) {
+        listenObjects_.clear();
+        groupListeners_.clear();
+        for (HeldGroup& other : groups_) other.listenMadeAt = 0;
+    }
+    g.objectsBegin = (uint32_t)listenObjects_.size();
+    g.listenersBegin = (uint32_t)groupListeners_.size();
+    for (uint32_t i = g.begin; i < g.end; ++i)
+        for (const PhysicsProxy* c : groupMembers_[i]->children)
+            for (const GameObject* go : {static_cast<const GameObject*>(c->gameObject), BodyObjectOf(c)}) {
+                if (!go) continue;
+                const auto& comps = go->components();
+                listenObjects_.push_back({go, (uint32_t)comps.size(), comps.empty() ? ObjectHandle{} : comps.back()->handle()});
+                for (const auto& comp : comps) {
+                    const TypeInfo* ti = comp->typeInfo();
+                    if (ti && !(ti->callbacks & kCbContactEvents)) continue;
+                    auto* b = ti ? static_cast<Behaviour*>(comp.get()) : dynamic_cast<Behaviour*>(comp.get());
+                    if (b) groupListeners_.push_back({b, ti ? ti->callbacks : kCbContactEvents});
+                }
+            }
+    g.objectsEnd = (uint32_t)listenObjects_.size();
+    g.listenersEnd = (uint32_t)groupListeners_.size();
+    g.listenMadeAt = bodyShapes_;
+}
+
+// Whether the members' listeners hear triggers, taken once per step. Which behaviours may hear
+// them is kept while the members keep their colliders and the objects their components.
 bool PhysicsWorld::GroupHearsTriggers(HeldGroup& g) {
     if (g.heardStep != steps_) {
+        bool same = g.listenMadeAt == bodyShapes_;
+        for (uint32_t i = g.objectsBegin; same && i < g.objectsEnd; ++i) {
+            const ListenedObject& o = listenObjects_[i];
+            same = SameComponents(o.go, o.count, o.last);
+        }
+        if (!same) ListGroupListeners(g);
         uint32_t bits = 0;
-        for (uint32_t i = g.begin; i < g.end; ++i) bits |= HeardBits(*groupMembers_[i], steps_);
+        for (uint32_t i = g.listenersBegin; i < g.listenersEnd; ++i)
+            if (groupListeners_[i].behaviour->isActiveAndEnabled()) bits |= groupListeners_[i].bits;
         g.heardStep = steps_;
         g.heardBits = bits;
     }

@@ -245,6 +245,19 @@ private:
         bool moved;    // a member moved since the last frame's scan
         uint64_t heardStep;  // step heardBits was taken in
         uint32_t heardBits;  // callbacks the members' listeners override
+        // The objects whose behaviours hear the members, and those behaviours that may (see
+        // GroupHearsTriggers): ranges in listenObjects_ and groupListeners_, made at bodyShapes_.
+        uint32_t objectsBegin = 0, objectsEnd = 0, listenersBegin = 0, listenersEnd = 0;
+        uint64_t listenMadeAt = 0;  // 0: not made
+    };
+    struct ListenedObject {
+        const GameObject* go;
+        uint32_t count;    // its number of components when looked over
+        ObjectHandle last; // its last component then
+    };
+    struct GroupListener {
+        Behaviour* behaviour;
+        uint32_t bits;
     };
     struct PairRecord {
         uint64_t key;  // (min serial << 32) | max serial
@@ -312,6 +325,7 @@ private:
     void SyncHeldNearTriggers();
     bool GroupMayPair(const HeldGroup& g, const PhysicsEntity& trigger) const;
     bool GroupHearsTriggers(HeldGroup& g);
+    void ListGroupListeners(HeldGroup& g);
     void ListTwin(PhysicsProxy* p, bool listed);
     bool TwinMatters(const PhysicsProxy* p) const;
     void AddHeldLayers(uint32_t bits);
@@ -350,6 +364,9 @@ private:
     bool groupsStale_ = true;             // held_ changed since the groups were made
     uint32_t heldLayers_ = 0;             // layers of the held bodies (or more)
     std::vector<PhysicsProxy*> staleTwins_;
+    std::vector<ListenedObject> listenObjects_;  // by held group
+    std::vector<GroupListener> groupListeners_;  // by held group
+    uint64_t bodyShapes_ = 1;                    // bumped whenever a body's set of colliders is rebuilt
     std::vector<PhysicsProxy*> twins_;         // triggers with a copy in the rest world
     std::vector<PhysicsProxy*> hearingTwins_;  // of those, ones a held body may pair with that hear triggers (this step)
     std::vector<PhysicsBody*> kinematic_;

@@ -455,6 +455,62 @@ TEST_F(TriggerTest, StaysReachOnlyTheirListenersEvenOnesSwitchedOnMidDelivery) {
     EXPECT_EQ(enters->enters, 1);
 }
 
+// A held bone of a walking character standing inside a silent zone: what its own listeners hear
+// counts from the step after they change, as for any collider, though the bone waits out of date
+// while nobody could hear it.
+struct BoneListenerCase {
+    const char* label;
+    void (*change)(GameObject* bone, TriggerTest* t);
+};
+
+TEST_F(TriggerTest, AHeldBoneThatStartsListeningHearsTheZoneItStandsIn) {
+    const BoneListenerCase cases[] = {
+        {"a recorder on the bone enabled",
+         [](GameObject* bone, TriggerTest*) { bone->GetComponent<EventRecorder>()->SetEnabled(true); }},
+        {"a recorder added to the bone", [](GameObject* bone, TriggerTest* t) { t->RecordFor(bone)->SetEnabled(true); }},
+        {"a plain component on the bone swapped for a recorder",
+         [](GameObject* bone, TriggerTest* t) {
+             Object::Destroy(bone->GetComponent<StepCounter>());
+             t->FlushEndOfFrame();
+             t->RecordFor(bone);
+         }},
+        {"a recorder on a collider below the bone enabled",
+         [](GameObject* bone, TriggerTest*) {
+             bone->transform()->GetChild(0)->gameObject()->GetComponent<EventRecorder>()->SetEnabled(true);
+         }},
+    };
+    for (const BoneListenerCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        events.clear();
+        Box("Zone", {0, 0, 0}, {4, 4, 4})->SetIsTrigger(true);
+        GameObject* root = Make("Walker", {0, 0, 0});
+        root->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        BoxCollider* hips = Box("Hips", {0, 0.5f, 0}, {0.3f, 0.3f, 0.3f}, kBodyLayer, root->transform());
+        GameObject* bone = hips->gameObject();
+        bone->AddComponent<Rigidbody>()->Sleep();
+        bone->AddComponent<StepCounter>();
+        Record(bone)->SetEnabled(false);
+        // A second collider of the bone's body on an object of its own, with its own listener.
+        BoxCollider* pad = Box("Pad", {0, 0.7f, 0}, {0.2f, 0.1f, 0.2f}, kBodyLayer, bone->transform());
+        Record(pad->gameObject())->SetEnabled(false);
+        for (g_step = 1; g_step <= 3; ++g_step) {
+            root->transform()->Translate({0.01f, 0, 0});  // the animation keeps it moving
+            FixedSteps(1);
+        }
+        ASSERT_TRUE(events.empty()) << "heard before anyone listened";
+        c.change(bone, this);
+        for (g_step = 4; g_step <= 6; ++g_step) {
+            root->transform()->Translate({0.01f, 0, 0});
+            FixedSteps(1);
+        }
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].kind, "enter");
+        EXPECT_EQ(events[0].step, 4);
+        EXPECT_EQ(events[0].other, "Zone");
+    }
+}
+
 struct ExcludeCase {
     const char* label;
     bool guestIsBody;  // a sleeping body rather than a plain collider
