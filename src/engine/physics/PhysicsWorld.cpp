@@ -630,6 +630,9 @@ void PhysicsWorld::ScanHeld(bool allLayers, bool settle) {
         const uint32_t v = t.tr->version();
         const bool layerChanged = layers && t.go->layer() != t.layer;
         if (v == t.version && !layerChanged) continue;
+        // Seen at this pose by an earlier scan and left waiting (its group is still marked):
+        // nothing new. A promoted body never waits, so it is never passed over here.
+        if (v == t.scanned && !layerChanged) continue;
         // Promoted bodies stand in the simulated world among movers; a layer change re-pairs.
         if (b->promoted || layerChanged || b->group < 0) {
             OnTrackedChanged(t);
