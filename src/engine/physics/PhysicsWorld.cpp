@@ -503,9 +503,14 @@ void PhysicsWorld::MarkMoved(PhysicsEntity* e) {
 
 void PhysicsWorld::PollAllTracked() {
     pollFrame_ = currentFrame();
-    for (size_t i = 0; i < tracked_.size(); ++i) {
+    // Only a change may add or drop entries: the count is taken again after one.
+    size_t n = tracked_.size();
+    for (size_t i = 0; i < n; ++i) {
         Tracked& t = tracked_[i];
-        if (t.tr->version() != t.version || t.go->layer() != t.layer) OnTrackedChanged(t);
+        if (t.tr->version() != t.version || t.go->layer() != t.layer) {
+            OnTrackedChanged(t);
+            n = tracked_.size();
+        }
     }
 }
 
@@ -839,9 +844,14 @@ void PhysicsWorld::ListTwin(PhysicsProxy* p, bool listed) {
 }
 
 void PhysicsWorld::PollMoving() {
-    for (size_t i = 0; i < tracked_.size(); ++i) {
+    // Only a change may add or drop entries: the count is taken again after one.
+    size_t n = tracked_.size();
+    for (size_t i = 0; i < n; ++i) {
         Tracked& t = tracked_[i];
-        if (t.tr->version() != t.version) OnTrackedChanged(t);
+        if (t.tr->version() != t.version) {
+            OnTrackedChanged(t);
+            n = tracked_.size();
+        }
     }
 }
 
