@@ -629,7 +629,8 @@ void PhysicsWorld::ScanHeld(bool allLayers, bool settle) {
     // Layers are looked at once a frame, as the per-step list's are; poses at every scan.
     const bool layers = allLayers || layerScanFrame_ != currentFrame();
     layerScanFrame_ = currentFrame();
-    for (size_t i = 0; i < held_.size(); ++i) {
+    size_t n = held_.size();  // taken again after a change, which may add or drop entries
+    for (size_t i = 0; i < n; ++i) {
         Tracked& t = held_[i];
         auto* b = static_cast<PhysicsBody*>(t.entity);
         const uint32_t v = t.tr->version();
@@ -641,6 +642,7 @@ void PhysicsWorld::ScanHeld(bool allLayers, bool settle) {
         // Promoted bodies stand in the simulated world among movers; a layer change re-pairs.
         if (b->promoted || layerChanged || b->group < 0) {
             OnTrackedChanged(t);
+            n = held_.size();
             continue;
         }
         if (!b->stale) {
