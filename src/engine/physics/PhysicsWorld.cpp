@@ -58,12 +58,69 @@ void ForReceivers(const PhysicsProxy* self, uint32_t bits, Fn&& fn) {
     if (rb && rb->gameObject() != self->gameObject) visit(rb->gameObject());
 }
 
-uint32_t HeardBits(const PhysicsProxy* p) {
+// The object besides a collider's own whose behaviours hear it: its rigid body's, when that is
+// on another object.
+const GameObject* BodyObjectOf(const PhysicsProxy* self) {
+    Rigidbody* rb = self->body ? self->body->rb : self->attachedRef.get();
+    const GameObject* go = rb ? rb->gameObject() : nullptr;
+    return go != self->gameObject ? go : nullptr;
+}
+
+bool SameComponents(const GameObject* go, uint32_t count, const ObjectHandle& last) {
+    const auto& comps = go->components();
+    return comps.size() == count && (count == 0 || comps.back()->handle() == last);
+}
+
+// Looks a collider's objects over for the behaviours that may hear it; false when there are
+// too many to keep (they are then looked over every time).
+bool FindListeners(ListenerCache& c, const GameObject* const objects[2]) {
+    c.size = 0;
+    c.valid = true;
+    for (int k = 0; k < 2; ++k) {
+        c.objects[k] = objects[k];
+        c.counts[k] = 0;
+        c.lasts[k] = {};
+        if (!objects[k]) continue;
+        const auto& comps = objects[k]->components();
+        c.counts[k] = (uint32_t)comps.size();
+        if (!comps.empty()) c.lasts[k] = comps.back()->handle();
+        for (const auto& comp : comps) {
+            const TypeInfo* ti = comp->typeInfo();
+            if (ti && !(ti->callbacks & kCbContactEvents)) continue;
+            auto* b = ti ? static_cast<Behaviour*>(comp.get()) : dynamic_cast<Behaviour*>(comp.get());
+            if (!b) continue;
+            if (c.size == ListenerCache::kMax) {
+                c.valid = false;
+                return false;
+            }
+            c.listeners[c.size] = b;
+            c.bits[c.size] = ti ? ti->callbacks : kCbContactEvents;
+            ++c.size;
+        }
+    }
+    return true;
+}
+
+// What the running behaviours hearing a collider's events listen to. The behaviours that might
+// are looked for only when the components of its objects changed; whether they run (enabled, on
+// an active object, not being destroyed) is asked every time.
+uint32_t HeardBits(PhysicsProxy* p) {
+    ListenerCache& c = p->listeners;
+    const GameObject* objects[2] = {p->gameObject, BodyObjectOf(p)};
+    const bool same = c.valid && objects[1] == c.objects[1] &&
+                      SameComponents(objects[0], c.counts[0], c.lasts[0]) &&
+                      (!objects[1] || SameComponents(objects[1], c.counts[1], c.lasts[1]));
+    if (!same && !FindListeners(c, objects)) {
+        uint32_t bits = 0;
+        ForReceivers(p, kCbContactEvents, [&bits](Behaviour* b) {
+            const TypeInfo* ti = b->typeInfo();
+            bits |= ti ? ti->callbacks : kCbContactEvents;
+        });
+        return bits;
+    }
     uint32_t bits = 0;
-    ForReceivers(p, kCbContactEvents, [&bits](Behaviour* b) {
-        const TypeInfo* ti = b->typeInfo();
-        bits |= ti ? ti->callbacks : kCbContactEvents;
-    });
+    for (int i = 0; i < c.size; ++i)
+        if (c.listeners[i]->isActiveAndEnabled()) bits |= c.bits[i];
     return bits;
 }
 
@@ -73,9 +130,9 @@ uint32_t HeardBits(PhysicsEntity& e, uint64_t step) {
     if (e.heardStep == step) return e.heardBits;
     uint32_t bits = 0;
     if (e.isBody) {
-        for (const PhysicsProxy* c : static_cast<PhysicsBody&>(e).children) bits |= HeardBits(c);
+        for (PhysicsProxy* c : static_cast<PhysicsBody&>(e).children) bits |= HeardBits(c);
     } else {
-        bits = HeardBits(static_cast<const PhysicsProxy*>(&e));
+        bits = HeardBits(static_cast<PhysicsProxy*>(&e));
     }
     e.heardStep = step;
     e.heardBits = bits;
@@ -446,9 +503,14 @@ void PhysicsWorld::MarkMoved(PhysicsEntity* e) {
 
 void PhysicsWorld::PollAllTracked() {
     pollFrame_ = currentFrame();
-    for (size_t i = 0; i < tracked_.size(); ++i) {
+    // Only a change may add or drop entries: the count is taken again after one.
+    size_t n = tracked_.size();
+    for (size_t i = 0; i < n; ++i) {
         Tracked& t = tracked_[i];
-        if (t.tr->version() != t.version || t.go->layer() != t.layer) OnTrackedChanged(t);
+        if (t.tr->version() != t.version || t.go->layer() != t.layer) {
+            OnTrackedChanged(t);
+            n = tracked_.size();
+        }
     }
 }
 
@@ -519,6 +581,8 @@ void PhysicsWorld::UpdateShapeReach(PhysicsBody* b) {
 void PhysicsWorld::RebuildGroups() {
     groupsStale_ = false;
     groups_.clear();
+    listenObjects_.clear();
+    groupListeners_.clear();
     dirtyGroups_.clear();
     groupMembers_.clear();
     // Groups in the order their first member was held, members in held order: the same scene
@@ -565,15 +629,20 @@ void PhysicsWorld::ScanHeld(bool allLayers, bool settle) {
     // Layers are looked at once a frame, as the per-step list's are; poses at every scan.
     const bool layers = allLayers || layerScanFrame_ != currentFrame();
     layerScanFrame_ = currentFrame();
-    for (size_t i = 0; i < held_.size(); ++i) {
+    size_t n = held_.size();  // taken again after a change, which may add or drop entries
+    for (size_t i = 0; i < n; ++i) {
         Tracked& t = held_[i];
         auto* b = static_cast<PhysicsBody*>(t.entity);
         const uint32_t v = t.tr->version();
         const bool layerChanged = layers && t.go->layer() != t.layer;
         if (v == t.version && !layerChanged) continue;
+        // Seen at this pose by an earlier scan and left waiting (its group is still marked):
+        // nothing new. A promoted body never waits, so it is never passed over here.
+        if (v == t.scanned && !layerChanged) continue;
         // Promoted bodies stand in the simulated world among movers; a layer change re-pairs.
         if (b->promoted || layerChanged || b->group < 0) {
             OnTrackedChanged(t);
+            n = held_.size();
             continue;
         }
         if (!b->stale) {
@@ -694,9 +763,30 @@ bool PhysicsWorld::GroupMayPair(const HeldGroup& g, const PhysicsEntity& e) cons
     return true;
 }
 
+namespace {
+bool SphereTouchesBox(const btVector3& center, float radius, const btVector3& lo, const btVector3& hi) {
+    btVector3 nearest = center;
+    nearest.setMax(lo);
+    nearest.setMin(hi);
+    return (nearest - center).length2() <= radius * radius;
+}
+}  // namespace
+
 // Held bodies meet triggers in the rest world: a group near a trigger copy it may pair with
-// gets its exact poses before the pass over the rest world's pairs.
+// gets its exact poses before the pass over the rest world's pairs, when the pair would be heard
+// (see Wanted): by the group's own listeners or by the trigger's. A group nobody could hear
+// waits without its bound being worked out; one whose members do not hear triggers only looks
+// for the copies that do.
 void PhysicsWorld::SyncHeldNearTriggers() {
+    hearingTwins_.clear();
+    bool anyTwin = false;
+    for (PhysicsProxy* p : twins_) {
+        // A copy no held layer pairs with meets no group (its box may even be out of date).
+        if (!TwinMatters(p)) continue;
+        anyTwin = true;
+        if (HeardBits(*p, steps_) & kCbTrigger) hearingTwins_.push_back(p);
+    }
+    if (!anyTwin) return;
     struct TriggerNear : btBroadphaseAabbCallback {
         PhysicsWorld& w;
         HeldGroup& g;
@@ -707,26 +797,63 @@ void PhysicsWorld::SyncHeldNearTriggers() {
             if (o->getUserIndex() != kTwinObject) return true;
             auto* e = static_cast<PhysicsEntity*>(o->getUserPointer());
             if (!e || !w.GroupMayPair(g, *e)) return true;
-            btVector3 nearest = g.center;
-            nearest.setMax(proxy->m_aabbMin);
-            nearest.setMin(proxy->m_aabbMax);
-            if ((nearest - g.center).length2() > g.radius * g.radius) return true;
-            found = w.GroupHears(g, *e);
+            found = SphereTouchesBox(g.center, g.radius, proxy->m_aabbMin, proxy->m_aabbMax);
             return !found;
         }
     };
-    SyncDirtyGroupsNear([&](HeldGroup& g) {
-        const btVector3 r(g.radius, g.radius, g.radius);
-        TriggerNear cb(*this, g);
-        restBroadphase_->aabbTest(g.center - r, g.center + r, cb);
-        return cb.found;
-    });
+    for (uint32_t i : dirtyGroups_) {
+        HeldGroup& g = groups_[i];
+        if (!g.dirty) continue;
+        const bool hears = GroupHearsTriggers(g);
+        if (!hears && hearingTwins_.empty()) continue;
+        if (!GroupBound(g)) {
+            groupsStale_ = true;
+            SyncGroup(g);
+            continue;
+        }
+        bool found = false;
+        if (hears) {
+            // Any copy it may pair with is heard.
+            const btVector3 r(g.radius, g.radius, g.radius);
+            TriggerNear cb(*this, g);
+            restBroadphase_->aabbTest(g.center - r, g.center + r, cb);
+            found = cb.found;
+        } else {
+            for (PhysicsProxy* p : hearingTwins_) {
+                const btBroadphaseProxy* h = p->twin->getBroadphaseHandle();
+                if (GroupMayPair(g, *p) && SphereTouchesBox(g.center, g.radius, h->m_aabbMin, h->m_aabbMax)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (found) SyncGroup(g);
+    }
+}
+
+void PhysicsWorld::ListTwin(PhysicsProxy* p, bool listed) {
+    if (listed == (p->twinIndex >= 0)) return;
+    if (listed) {
+        p->twinIndex = (int)twins_.size();
+        twins_.push_back(p);
+        return;
+    }
+    PhysicsProxy* last = twins_.back();
+    twins_[(size_t)p->twinIndex] = last;
+    last->twinIndex = p->twinIndex;
+    twins_.pop_back();
+    p->twinIndex = -1;
 }
 
 void PhysicsWorld::PollMoving() {
-    for (size_t i = 0; i < tracked_.size(); ++i) {
+    // Only a change may add or drop entries: the count is taken again after one.
+    size_t n = tracked_.size();
+    for (size_t i = 0; i < n; ++i) {
         Tracked& t = tracked_[i];
-        if (t.tr->version() != t.version) OnTrackedChanged(t);
+        if (t.tr->version() != t.version) {
+            OnTrackedChanged(t);
+            n = tracked_.size();
+        }
     }
 }
 
@@ -810,6 +937,7 @@ void PhysicsWorld::InsertStandalone(PhysicsProxy* p) {
         t->setWorldTransform(p->object->getWorldTransform());
         rest_->addCollisionObject(t, (int)p->layerBits, -1);
         t->forceActivationState(ISLAND_SLEEPING);
+        ListTwin(p, true);
         restDirty_ = true;
     } else {
         p->twin.reset();
@@ -826,6 +954,7 @@ void PhysicsWorld::EraseStandalone(PhysicsProxy* p) {
         rest_->removeCollisionObject(p->twin.get());
         restDirty_ = true;
     }
+    ListTwin(p, false);
 }
 
 void PhysicsWorld::MoveStandalone(PhysicsProxy* p) {
@@ -1176,6 +1305,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
 }
 
 void PhysicsWorld::RebuildBody(PhysicsBody* b) {
+    ++bodyShapes_;  // held groups look their members' listeners over again
     // Constraints hold frames relative to the centre of mass, which may move: rebuild them.
     std::vector<PhysicsJoint*> joints = b->joints;
     for (PhysicsJoint* j : joints) DestroyJointConstraint(j);
@@ -1572,12 +1702,48 @@ void PhysicsWorld::Step(float dt) {
     DeliverEvents();
 }
 
-// A trigger pair nobody hears is never tested (see Wanted): a group near such a trigger can wait.
-bool PhysicsWorld::GroupHears(HeldGroup& g, PhysicsEntity& trigger) {
-    if (HeardBits(trigger, steps_) & kCbTrigger) return true;
+// Looks the members' objects over for the behaviours that may hear them (as HeardBits does for
+// one collider, for the whole group at once).
+void PhysicsWorld::ListGroupListeners(HeldGroup& g) {
+    // Lists of groups that were made again pile up behind; past a bound all are made afresh.
+    if (listenObjects_.size() > 64 + 4 * held_.size() || groupListeners_.size() > 64 + 4 * held_.size()) {
+        listenObjects_.clear();
+        groupListeners_.clear();
+        for (HeldGroup& other : groups_) other.listenMadeAt = 0;
+    }
+    g.objectsBegin = (uint32_t)listenObjects_.size();
+    g.listenersBegin = (uint32_t)groupListeners_.size();
+    for (uint32_t i = g.begin; i < g.end; ++i)
+        for (const PhysicsProxy* c : groupMembers_[i]->children)
+            for (const GameObject* go : {static_cast<const GameObject*>(c->gameObject), BodyObjectOf(c)}) {
+                if (!go) continue;
+                const auto& comps = go->components();
+                listenObjects_.push_back({go, (uint32_t)comps.size(), comps.empty() ? ObjectHandle{} : comps.back()->handle()});
+                for (const auto& comp : comps) {
+                    const TypeInfo* ti = comp->typeInfo();
+                    if (ti && !(ti->callbacks & kCbContactEvents)) continue;
+                    auto* b = ti ? static_cast<Behaviour*>(comp.get()) : dynamic_cast<Behaviour*>(comp.get());
+                    if (b) groupListeners_.push_back({b, ti ? ti->callbacks : kCbContactEvents});
+                }
+            }
+    g.objectsEnd = (uint32_t)listenObjects_.size();
+    g.listenersEnd = (uint32_t)groupListeners_.size();
+    g.listenMadeAt = bodyShapes_;
+}
+
+// Whether the members' listeners hear triggers, taken once per step. Which behaviours may hear
+// them is kept while the members keep their colliders and the objects their components.
+bool PhysicsWorld::GroupHearsTriggers(HeldGroup& g) {
     if (g.heardStep != steps_) {
+        bool same = g.listenMadeAt == bodyShapes_;
+        for (uint32_t i = g.objectsBegin; same && i < g.objectsEnd; ++i) {
+            const ListenedObject& o = listenObjects_[i];
+            same = SameComponents(o.go, o.count, o.last);
+        }
+        if (!same) ListGroupListeners(g);
         uint32_t bits = 0;
-        for (uint32_t i = g.begin; i < g.end; ++i) bits |= HeardBits(*groupMembers_[i], steps_);
+        for (uint32_t i = g.listenersBegin; i < g.listenersEnd; ++i)
+            if (groupListeners_[i].behaviour->isActiveAndEnabled()) bits |= groupListeners_[i].bits;
         g.heardStep = steps_;
         g.heardBits = bits;
     }
@@ -1766,8 +1932,11 @@ void PhysicsWorld::DeliverEvents() {
         if (a->dead || b->dead) continue;
         if (ev.rec.trigger) {
             TriggerKind kind = ev.kind == 0 ? TriggerKind::Exit : (ev.kind == 1 ? TriggerKind::Enter : TriggerKind::Stay);
-            SendTrigger(kind, a, b);
-            if (!a->dead && !b->dead) SendTrigger(kind, b, a);
+            // A side none of whose running behaviours override the callback is passed over
+            // without a look at its components (most zones hear enters and exits, not stays).
+            const uint32_t need = kind == TriggerKind::Stay ? kCbTriggerStay : kCbTrigger;
+            if (HeardBits(a) & need) SendTrigger(kind, a, b);
+            if (!a->dead && !b->dead && (HeardBits(b) & need)) SendTrigger(kind, b, a);
             continue;
         }
         if (ev.kind != 1) continue;

@@ -41,6 +41,21 @@ struct PhysicsEntity {
     uint32_t heardBits = 0;    ///< callback bits of the running behaviours that hear its events
 };
 
+/// Who may hear a collider's events, kept from step to step: the behaviours on its objects whose
+/// types override a contact callback. While the objects hold the same components (the same count
+/// and the same last one: components are only appended, and removing keeps the order) the list
+/// stands, and a step only asks those behaviours whether they run.
+struct ListenerCache {
+    static constexpr int kMax = 4;
+    const GameObject* objects[2] = {nullptr, nullptr};  ///< the collider's object, the body's object
+    uint32_t counts[2] = {0, 0};
+    ObjectHandle lasts[2];
+    Behaviour* listeners[kMax] = {};
+    uint32_t bits[kMax] = {};  ///< callbacks each one overrides
+    int size = 0;
+    bool valid = false;  ///< false: looked over afresh next time (or too many listeners to keep)
+};
+
 /// A registered collider.
 struct PhysicsProxy : PhysicsEntity {
     Collider* collider = nullptr;
@@ -61,6 +76,8 @@ struct PhysicsProxy : PhysicsEntity {
     int tracked = -1;               ///< index in the poll list
     bool fatValid = false;          ///< fatLo..fatHi is its box in the tree (a moved solid)
     bool twinStale = false;         ///< its trigger copy waits for a held body it could pair with
+    int twinIndex = -1;             ///< index in the list of trigger copies in the rest world
+    ListenerCache listeners;
     btVector3 fatLo{0, 0, 0}, fatHi{0, 0, 0};
 };
 
@@ -228,6 +245,19 @@ private:
         bool moved;    // a member moved since the last frame's scan
         uint64_t heardStep;  // step heardBits was taken in
         uint32_t heardBits;  // callbacks the members' listeners override
+        // The objects whose behaviours hear the members, and those behaviours that may (see
+        // GroupHearsTriggers): ranges in listenObjects_ and groupListeners_, made at bodyShapes_.
+        uint32_t objectsBegin = 0, objectsEnd = 0, listenersBegin = 0, listenersEnd = 0;
+        uint64_t listenMadeAt = 0;  // 0: not made
+    };
+    struct ListenedObject {
+        const GameObject* go;
+        uint32_t count;    // its number of components when looked over
+        ObjectHandle last; // its last component then
+    };
+    struct GroupListener {
+        Behaviour* behaviour;
+        uint32_t bits;
     };
     struct PairRecord {
         uint64_t key;  // (min serial << 32) | max serial
@@ -294,7 +324,9 @@ private:
     void SyncDirtyGroupsNear(Near&& near);
     void SyncHeldNearTriggers();
     bool GroupMayPair(const HeldGroup& g, const PhysicsEntity& trigger) const;
-    bool GroupHears(HeldGroup& g, PhysicsEntity& trigger);
+    bool GroupHearsTriggers(HeldGroup& g);
+    void ListGroupListeners(HeldGroup& g);
+    void ListTwin(PhysicsProxy* p, bool listed);
     bool TwinMatters(const PhysicsProxy* p) const;
     void AddHeldLayers(uint32_t bits);
     static void UpdateShapeReach(PhysicsBody* b);
@@ -332,6 +364,11 @@ private:
     bool groupsStale_ = true;             // held_ changed since the groups were made
     uint32_t heldLayers_ = 0;             // layers of the held bodies (or more)
     std::vector<PhysicsProxy*> staleTwins_;
+    std::vector<ListenedObject> listenObjects_;  // by held group
+    std::vector<GroupListener> groupListeners_;  // by held group
+    uint64_t bodyShapes_ = 1;                    // bumped whenever a body's set of colliders is rebuilt
+    std::vector<PhysicsProxy*> twins_;         // triggers with a copy in the rest world
+    std::vector<PhysicsProxy*> hearingTwins_;  // of those, ones a held body may pair with that hear triggers (this step)
     std::vector<PhysicsBody*> kinematic_;
     std::vector<PhysicsBody*> promoted_;
     std::vector<PhysicsBody*> promoteScratch_;

@@ -44,6 +44,33 @@ protected:
         r->step = &g_step;
         return r;
     }
+public:
+    EventRecorder* RecordFor(GameObject* go) { return Record(go); }
+    using PhysicsTest::FlushEndOfFrame;
+
+protected:
+    // A trigger zone with its listeners (set up as a case says), and a guest standing inside it.
+    template <class Case>
+    GameObject* MakeListenedZone(const Case& c, std::vector<EventRecorder*>& recorders) {
+        BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+        zone->SetIsTrigger(true);
+        if (c.plainToo) zone->gameObject()->AddComponent<StepCounter>();
+        for (int i = 0; i < c.recorders; ++i) {
+            recorders.push_back(Record(zone->gameObject()));
+            recorders.back()->SetEnabled(c.enabled);
+        }
+        return zone->gameObject();
+    }
+    GameObject* MakeGuest(bool onBody) {
+        if (!onBody) {
+            Box("Guest", {0, 0, 0}, {1, 1, 1}, kBodyLayer);
+            return nullptr;
+        }
+        GameObject* body = Make("Body", {0, 0, 0});
+        body->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        Box("Guest", {0, 0, 0}, {1, 1, 1}, kBodyLayer, body->transform());
+        return body;
+    }
     std::vector<PhysicsEvent> Of(const std::string& self, const std::string& kind = "") const {
         std::vector<PhysicsEvent> out;
         for (const auto& e : events)
@@ -281,6 +308,207 @@ TEST_F(TriggerTest, UnheardPairsStartAfreshWhenSomeoneListens) {
     FixedSteps(2);
     ASSERT_EQ(Of("Guest", "enter").size(), 1u);
     EXPECT_EQ(Of("Guest", "enter")[0].other, "Zone");
+}
+
+// Who hears a pair is known from step to step: any change to the listeners of either side counts
+// from the next step on, whether a behaviour is switched on or off, added, destroyed, or swapped
+// for another component within one frame (the object keeps its number of components), and with
+// more listeners on an object than are kept track of one by one.
+struct ListenerChange {
+    const char* label;
+    int recorders;      // on the zone at the start
+    bool enabled;       // their state at the start
+    bool plainToo;      // a component that hears nothing sits on the zone as well
+    bool onBody;        // the guest is a child collider of a kinematic body (the listener goes on the body)
+    void (*change)(std::vector<EventRecorder*>& recorders, GameObject* zone, GameObject* body,
+                   TriggerTest* t);
+};
+
+TEST_F(TriggerTest, AListenerThatStartsRunningHearsOnTheNextStep) {
+    const ListenerChange cases[] = {
+        {"a recorder enabled", 1, false, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest*) { r[0]->SetEnabled(true); }},
+        {"a recorder added", 0, false, false, false,
+         [](auto& r, GameObject* zone, GameObject*, TriggerTest* t) { r.push_back(t->RecordFor(zone)); }},
+        {"a recorder added to the guest's body", 0, false, false, true,
+         [](auto& r, GameObject*, GameObject* body, TriggerTest* t) { r.push_back(t->RecordFor(body)); }},
+        {"a plain component swapped for a recorder", 0, false, true, false,
+         [](auto& r, GameObject* zone, GameObject*, TriggerTest* t) {
+             Object::Destroy(zone->GetComponent<StepCounter>());
+             t->FlushEndOfFrame();
+             r.push_back(t->RecordFor(zone));
+         }},
+        {"the last of five recorders enabled", 5, false, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest*) { r[4]->SetEnabled(true); }},
+    };
+    for (const ListenerChange& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        events.clear();
+        std::vector<EventRecorder*> recorders;
+        GameObject* zone = MakeListenedZone(c, recorders);
+        GameObject* body = MakeGuest(c.onBody);
+        for (g_step = 1; g_step <= 3; ++g_step) FixedSteps(1);
+        ASSERT_TRUE(events.empty()) << "heard before anyone listened";
+        c.change(recorders, zone, body, this);
+        for (g_step = 4; g_step <= 6; ++g_step) FixedSteps(1);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].kind, "enter");
+        EXPECT_EQ(events[0].step, 4);
+        EXPECT_EQ(events[0].other, c.onBody ? "Zone" : "Guest");
+    }
+}
+
+TEST_F(TriggerTest, AListenerThatStopsRunningIsNoLongerHeard) {
+    const ListenerChange cases[] = {
+        {"the recorder disabled", 1, true, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest*) { r[0]->SetEnabled(false); }},
+        {"the recorder destroyed", 1, true, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest* t) {
+             Object::Destroy(r[0]);
+             t->FlushEndOfFrame();
+         }},
+        {"the recorder swapped for a plain component", 1, true, false, false,
+         [](auto& r, GameObject* zone, GameObject*, TriggerTest* t) {
+             Object::Destroy(r[0]);
+             t->FlushEndOfFrame();
+             zone->AddComponent<StepCounter>();
+         }},
+        {"all five recorders disabled", 5, true, false, false,
+         [](auto& r, GameObject*, GameObject*, TriggerTest*) {
+             for (EventRecorder* e : r) e->SetEnabled(false);
+         }},
+    };
+    for (const ListenerChange& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        events.clear();
+        std::vector<EventRecorder*> recorders;
+        GameObject* zone = MakeListenedZone(c, recorders);
+        GameObject* body = MakeGuest(c.onBody);
+        for (g_step = 1; g_step <= 3; ++g_step) FixedSteps(1);
+        ASSERT_FALSE(Of("Zone", "enter").empty());
+        c.change(recorders, zone, body, this);
+        // The guest moves about inside: had the pair still been heard (and tested), a new
+        // listener would join an overlap going on and hear it stay; an unheard pair that moved
+        // starts afresh.
+        GameObject::Find("Guest")->transform()->Translate({0.2f, 0, 0});
+        for (g_step = 4; g_step <= 5; ++g_step) FixedSteps(1);
+        events.clear();
+        RecordFor(zone);
+        for (g_step = 6; g_step <= 7; ++g_step) FixedSteps(1);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].kind, "enter");
+        EXPECT_EQ(events[0].step, 6);
+    }
+}
+
+namespace {
+// Hears only the first and last moment of an overlap.
+class EnterOnly : public Behaviour {
+public:
+    int enters = 0;
+    void OnTriggerEnter(Collider*) override { ++enters; }
+};
+// Hears every step of an overlap; may switch another behaviour on from its callback.
+class StayListener : public Behaviour {
+public:
+    std::vector<int> stays;
+    Behaviour* wake = nullptr;
+    void OnTriggerStay(Collider*) override {
+        stays.push_back(g_step);
+        if (wake) wake->SetEnabled(true);
+    }
+};
+}  // namespace
+
+// Stays reach the behaviours that override them and nobody else, on both sides, including one
+// switched on by the other side's callback earlier in the same step's delivery.
+TEST_F(TriggerTest, StaysReachOnlyTheirListenersEvenOnesSwitchedOnMidDelivery) {
+    BoxCollider* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->SetIsTrigger(true);
+    auto* enters = zone->gameObject()->AddComponent<EnterOnly>();
+    auto* zoneStays = zone->gameObject()->AddComponent<StayListener>();
+    zoneStays->SetEnabled(false);
+    BoxCollider* guest = Box("Guest", {0, 0, 0}, {1, 1, 1}, kBodyLayer);
+    auto* guestStays = guest->gameObject()->AddComponent<StayListener>();
+    guestStays->SetEnabled(false);
+    zoneStays->wake = guestStays;
+    // The guest shuffles about inside, so the pair is looked at (and who hears it asked) before
+    // every step's delivery.
+    auto shuffle = [&] { guest->transform()->Translate({g_step % 2 ? 0.1f : -0.1f, 0, 0}); };
+    for (g_step = 1; g_step <= 3; ++g_step) {
+        shuffle();
+        FixedSteps(1);
+    }
+    EXPECT_EQ(enters->enters, 1);
+    EXPECT_TRUE(zoneStays->stays.empty());
+    EXPECT_TRUE(guestStays->stays.empty());
+    zoneStays->SetEnabled(true);
+    for (g_step = 4; g_step <= 6; ++g_step) {
+        shuffle();
+        FixedSteps(1);
+    }
+    EXPECT_EQ(zoneStays->stays, std::vector<int>({4, 5, 6}));
+    // The zone's stay comes first and switches the guest's listener on: it hears that stay too.
+    EXPECT_EQ(guestStays->stays, std::vector<int>({4, 5, 6}));
+    EXPECT_EQ(enters->enters, 1);
+}
+
+// A held bone of a walking character standing inside a silent zone: what its own listeners hear
+// counts from the step after they change, as for any collider, though the bone waits out of date
+// while nobody could hear it.
+struct BoneListenerCase {
+    const char* label;
+    void (*change)(GameObject* bone, TriggerTest* t);
+};
+
+TEST_F(TriggerTest, AHeldBoneThatStartsListeningHearsTheZoneItStandsIn) {
+    const BoneListenerCase cases[] = {
+        {"a recorder on the bone enabled",
+         [](GameObject* bone, TriggerTest*) { bone->GetComponent<EventRecorder>()->SetEnabled(true); }},
+        {"a recorder added to the bone", [](GameObject* bone, TriggerTest* t) { t->RecordFor(bone)->SetEnabled(true); }},
+        {"a plain component on the bone swapped for a recorder",
+         [](GameObject* bone, TriggerTest* t) {
+             Object::Destroy(bone->GetComponent<StepCounter>());
+             t->FlushEndOfFrame();
+             t->RecordFor(bone);
+         }},
+        {"a recorder on a collider below the bone enabled",
+         [](GameObject* bone, TriggerTest*) {
+             bone->transform()->GetChild(0)->gameObject()->GetComponent<EventRecorder>()->SetEnabled(true);
+         }},
+    };
+    for (const BoneListenerCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        World::Get().DestroyAll();
+        events.clear();
+        Box("Zone", {0, 0, 0}, {4, 4, 4})->SetIsTrigger(true);
+        GameObject* root = Make("Walker", {0, 0, 0});
+        root->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        BoxCollider* hips = Box("Hips", {0, 0.5f, 0}, {0.3f, 0.3f, 0.3f}, kBodyLayer, root->transform());
+        GameObject* bone = hips->gameObject();
+        bone->AddComponent<Rigidbody>()->Sleep();
+        bone->AddComponent<StepCounter>();
+        Record(bone)->SetEnabled(false);
+        // A second collider of the bone's body on an object of its own, with its own listener.
+        BoxCollider* pad = Box("Pad", {0, 0.7f, 0}, {0.2f, 0.1f, 0.2f}, kBodyLayer, bone->transform());
+        Record(pad->gameObject())->SetEnabled(false);
+        for (g_step = 1; g_step <= 3; ++g_step) {
+            root->transform()->Translate({0.01f, 0, 0});  // the animation keeps it moving
+            FixedSteps(1);
+        }
+        ASSERT_TRUE(events.empty()) << "heard before anyone listened";
+        c.change(bone, this);
+        for (g_step = 4; g_step <= 6; ++g_step) {
+            root->transform()->Translate({0.01f, 0, 0});
+            FixedSteps(1);
+        }
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].kind, "enter");
+        EXPECT_EQ(events[0].step, 4);
+        EXPECT_EQ(events[0].other, "Zone");
+    }
 }
 
 struct ExcludeCase {
