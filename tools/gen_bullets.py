@@ -255,9 +255,11 @@ def muzzle_flash():
 def shell_case():
     # The collider is fatter than the drawn case: the physics lets a shape this small settle about
     # a centimetre into what it lies on, and at this radius the drawn case rests on the surface.
+    # The gun spins a case with a torque meant for a heavier body: the turn limit keeps a 20 g
+    # case tumbling at a rate the eye can follow instead of a blur for its whole life.
     length = CASE_LENGTH * MM
     return node("ShellCase", layer=IGNORE_RAYCAST_LAYER, components=[
-        {"type": "Rigidbody", "fields": {"mass": 0.02, "drag": 0.3, "angularDrag": 1.0}},
+        {"type": "Rigidbody", "fields": {"mass": 0.02, "drag": 0.3, "angularDrag": 1.0, "maxAngularVelocity": 7}},
         {"type": "CapsuleCollider", "fields": {"center": [0, 0, length / 2], "radius": 0.012, "height": length,
                                                "direction": 2, "bounciness": 0.35, "friction": 0.4}},
     ], children=[node("Model", components=[renderer("meshes/bullet_shell.json", CASE_BRASS)])])

@@ -304,6 +304,11 @@ public:
     bool isKinematic() const { return isKinematic_; }
     /// Switches kinematic mode.
     void SetIsKinematic(bool on);
+    /// Fastest turn the simulation lets the body keep, radians per second (0: no limit, the
+    /// default). A light body given a hard spin (an ejected case, say) turns at this rate.
+    float maxAngularVelocity() const { return maxAngularVelocity_; }
+    /// Sets the fastest turn (negative or not finite: no limit).
+    void SetMaxAngularVelocity(float w);
     /// True when the body never turns.
     bool freezeRotation() const { return freezeRotation_; }
     /// Locks or frees rotation.
@@ -342,7 +347,8 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    /// Reflects mass, drag, angularDrag, useGravity, isKinematic, freezeRotation, startAsleep.
+    /// Reflects mass, drag, angularDrag, maxAngularVelocity, useGravity, isKinematic,
+    /// freezeRotation, startAsleep.
     static void Reflect(Reflector<Rigidbody>& r);
 
 private:
@@ -350,6 +356,7 @@ private:
     float mass_ = 1.0f;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
+    float maxAngularVelocity_ = 0.0f;
     bool useGravity_ = true;
     bool isKinematic_ = false;
     bool freezeRotation_ = false;

@@ -178,6 +178,7 @@ void Rigidbody::SetAngularDrag(float d) {
     angularDrag_ = NonNegative(d);
     W().RefreshBody(this);
 }
+void Rigidbody::SetMaxAngularVelocity(float w) { maxAngularVelocity_ = std::isfinite(w) ? std::max(w, 0.0f) : 0.0f; }
 void Rigidbody::SetUseGravity(bool on) {
     if (on == useGravity_) return;
     useGravity_ = on;
@@ -320,6 +321,7 @@ void Rigidbody::Reflect(Reflector<Rigidbody>& r) {
     r.field("mass", &Rigidbody::mass_, &Rigidbody::SetMass).min(0).unit("kg")
         .field("drag", &Rigidbody::drag_, &Rigidbody::SetDrag).min(0).unit("1/s")
         .field("angularDrag", &Rigidbody::angularDrag_, &Rigidbody::SetAngularDrag).min(0).unit("1/s")
+        .field("maxAngularVelocity", &Rigidbody::maxAngularVelocity_, &Rigidbody::SetMaxAngularVelocity).min(0).unit("rad/s")
         .field("useGravity", &Rigidbody::useGravity_, &Rigidbody::SetUseGravity)
         .field("isKinematic", &Rigidbody::isKinematic_, &Rigidbody::SetIsKinematic)
         .field("freezeRotation", &Rigidbody::freezeRotation_, &Rigidbody::SetFreezeRotation)

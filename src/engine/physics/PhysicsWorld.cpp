@@ -1672,6 +1672,14 @@ void PhysicsWorld::Step(float dt) {
     for (PhysicsBody* b : dynamic_) {
         b->wasActive = b->body->isActive();
         b->preVelocity = b->body->getLinearVelocity();
+        // A body with a turn limit is held to it from step to step (a spin given in the last
+        // step turned it once at the full rate: Bullet bounds a step's turn anyway).
+        const float maxTurn = b->rb ? b->rb->maxAngularVelocity() : 0.0f;
+        if (maxTurn > 0 && b->wasActive) {
+            const btVector3 w = b->body->getAngularVelocity();
+            const btScalar w2 = w.length2();
+            if (w2 > maxTurn * maxTurn) b->body->setAngularVelocity(w * (maxTurn / std::sqrt(w2)));
+        }
     }
     if (groupsStale_) RebuildGroups();
     PromoteNearMovers(dt);

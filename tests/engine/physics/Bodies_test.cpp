@@ -247,6 +247,40 @@ TEST_F(BodyTest, ForceModesChangeVelocityAsDocumented) {
     }
 }
 
+// A light body spun hard (an ejected case: a few grams and a torque in the thousands) turns
+// at its limit from the step after the spin, and the turn it makes per step follows; with no
+// limit it keeps the spin it was given.
+TEST_F(BodyTest, TurnLimitHoldsAHardSpunLightBody) {
+    struct Case {
+        const char* what;
+        float limit;
+    };
+    const Case cases[] = {{"limited to 7 rad/s", 7}, {"limited to 20 rad/s", 20}, {"no limit", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World::Get().DestroyAll();
+        Rigidbody* rb = Body("Case", {0, 0, 0}, {0.02f, 0.02f, 0.05f});
+        rb->SetMass(0.02f);
+        rb->SetUseGravity(false);
+        rb->SetAngularDrag(0);
+        rb->SetMaxAngularVelocity(c.limit);
+        FixedSteps(1);
+        rb->AddTorque({1200, 2500, 300});
+        FixedSteps(2);
+        const float spin = rb->angularVelocity().magnitude();
+        if (c.limit > 0) {
+            EXPECT_NEAR(spin, c.limit, c.limit * 0.02f);
+            // The turn over the next steps is the limit's, not the spin's.
+            const Quaternion before = rb->transform()->rotation();
+            FixedSteps(1);
+            const float turned = Quaternion::Angle(before, rb->transform()->rotation()) * 3.14159265f / 180;
+            EXPECT_NEAR(turned, c.limit * Time::fixedDeltaTime(), c.limit * Time::fixedDeltaTime() * 0.05f);
+        } else {
+            EXPECT_GT(spin, 1000.0f);
+        }
+    }
+}
+
 TEST_F(BodyTest, KinematicBodyPushesAndFreezeRotationHolds) {
     Box("Ground", {0, -0.5f, 0}, {50, 1, 50});
     Rigidbody* pusher = Body("Pusher", {-3, 0.5f, 0}, {1, 1, 1});
