@@ -22,6 +22,7 @@ constexpr float kPromotePadding = 0.5f;  // metres around a moving body that wak
 constexpr uint64_t kPromoteSteps = 25;   // steps an obstacle stays after the mover left
 constexpr float kScaleEpsilon = 1e-5f;
 constexpr float kMovedScenerySlack = 0.5f;  // metres a transform-moved solid's tree box reaches around it
+constexpr float kMovedTriggerSlack = 0.15f; // the same for a moved trigger (a walker's sensor): a few steps' walk
 
 bool TestAabbInside(const btVector3& lo, const btVector3& hi, const btVector3& outerLo, const btVector3& outerHi) {
     return lo.x() >= outerLo.x() && lo.y() >= outerLo.y() && lo.z() >= outerLo.z() && hi.x() <= outerHi.x() &&
@@ -960,14 +961,16 @@ void PhysicsWorld::EraseStandalone(PhysicsProxy* p) {
 void PhysicsWorld::MoveStandalone(PhysicsProxy* p) {
     btTransform w = ShapeWorld(p);
     p->object->setWorldTransform(w);
-    if (!p->trigger && p->object->getBroadphaseHandle()) {
-        // Solid scenery that moves by its transform (a car): its box in the tree reaches a
-        // little ahead, and a move inside it touches neither the tree nor the pair search.
-        // Every test past the tree meets the exact shape.
+    if (p->object->getBroadphaseHandle()) {
+        // A collider that moves by its transform (a car, a walker's sensor): its box in the
+        // tree reaches a little ahead, and a move inside it touches neither the tree nor the
+        // pair search. Every test past the tree meets the exact shape, and a trigger's events
+        // come from those tests, so they are the same.
         btVector3 lo, hi;
         p->shape->getAabb(w, lo, hi);
         if (!p->fatValid || !TestAabbInside(lo, hi, p->fatLo, p->fatHi)) {
-            const btVector3 pad(kMovedScenerySlack, kMovedScenerySlack, kMovedScenerySlack);
+            const float slack = p->trigger ? kMovedTriggerSlack : kMovedScenerySlack;
+            const btVector3 pad(slack, slack, slack);
             p->fatLo = lo - pad;
             p->fatHi = hi + pad;
             p->fatValid = true;
