@@ -365,10 +365,20 @@ public:
         return version_;
     }
 
+    /// Engine side: the physics watches the transforms of its colliders. A watched transform
+    /// is listed in WatchJournal() when its version moves or its object's layer changes, once
+    /// until the reader takes it off (Unlist). watchTag is the reader's own.
+    void SetWatched(void* tag) { watchTag_ = tag; }
+    void* watchTag() const { return watchTag_; }
+    bool listed() const { return listed_; }
+    void Unlist() { listed_ = false; }
+    static std::vector<Transform*>& WatchJournal();
+
 private:
     friend class World;
     friend class GameObject;
     void MarkDirty();
+    void NoteWatched();
     void MarkVersionSeen() const;
     void UpdateWorld() const;
     Vector3 localPosition_;
@@ -382,6 +392,8 @@ private:
     // versions were last bumped (a seen transform's ancestors are seen too).
     mutable bool versionSeen_ = false;
     uint32_t version_ = 0;
+    bool listed_ = false;
+    void* watchTag_ = nullptr;
     mutable Matrix4x4 world_;
     mutable Quaternion worldRotation_;
 };

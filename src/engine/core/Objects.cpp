@@ -88,7 +88,12 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     return World::Get().CreateGameObject(std::move(name), parent);
 }
 
-void GameObject::SetLayer(int l) { layer_ = std::clamp(l, 0, 31); }
+void GameObject::SetLayer(int l) {
+    const int was = layer_;
+    layer_ = std::clamp(l, 0, 31);
+    Transform* t = transform();
+    if (layer_ != was && t && t->watchTag_ && !t->listed_) t->NoteWatched();
+}
 
 void GameObject::SetActive(bool on) {
     if (activeSelf_ == on) return;
@@ -183,10 +188,21 @@ void Transform::MarkDirty() {
     // (A dirty transform has dirty descendants: resolving one resolves its ancestors first.)
     if (dirty_ && !versionSeen_) return;
     ++version_;
+    if (watchTag_ && !listed_) NoteWatched();
     dirty_ = true;
     versionSeen_ = false;
     for (Transform* c : children_)
         if (!c->dirty_ || c->versionSeen_) c->MarkDirty();
+}
+
+void Transform::NoteWatched() {
+    listed_ = true;
+    WatchJournal().push_back(this);
+}
+
+std::vector<Transform*>& Transform::WatchJournal() {
+    static std::vector<Transform*> journal;
+    return journal;
 }
 
 void Transform::MarkVersionSeen() const {

@@ -456,6 +456,8 @@ void PhysicsWorld::Track(PhysicsEntity* e, int& index, Transform* tr, GameObject
     index = (int)list.size();
     const uint32_t v = tr->version();
     list.push_back({tr, v, go, go->layer(), e, v});
+    ++trackChanges_;
+    if (!e->heldList) Watch(e, tr);
     if (e->heldList) {
         groupsStale_ = true;
         static_cast<PhysicsBody*>(e)->stale = false;
@@ -472,6 +474,8 @@ void PhysicsWorld::Untrack(PhysicsEntity* e, int& index) {
         b->stale = false;
         b->group = -1;
     }
+    ++trackChanges_;
+    if (!e->heldList) Unwatch(e, list[(size_t)index].tr);
     int last = (int)list.size() - 1;
     if (index != last) {
         list[index] = list[last];
@@ -504,11 +508,87 @@ void PhysicsWorld::MarkMoved(PhysicsEntity* e) {
 
 void PhysicsWorld::PollAllTracked() {
     pollFrame_ = currentFrame();
+    PollWatched(true);
+}
+
+void PhysicsWorld::Watch(PhysicsEntity* e, Transform* tr) {
+    e->nextWatch = static_cast<PhysicsEntity*>(tr->watchTag());
+    tr->SetWatched(e);
+}
+
+void PhysicsWorld::Unwatch(PhysicsEntity* e, Transform* tr) {
+    PhysicsEntity* first = static_cast<PhysicsEntity*>(tr->watchTag());
+    if (first == e) {
+        first = e->nextWatch;
+    } else {
+        for (PhysicsEntity* p = first; p; p = p->nextWatch)
+            if (p->nextWatch == e) {
+                p->nextWatch = e->nextWatch;
+                break;
+            }
+    }
+    e->nextWatch = nullptr;
+    tr->SetWatched(first);
+    if (!first && tr->listed()) {
+        // Nobody polls it any more: off the journal, while it still exists.
+        std::vector<Transform*>& journal = Transform::WatchJournal();
+        journal.erase(std::remove(journal.begin(), journal.end(), tr), journal.end());
+        tr->Unlist();
+    }
+}
+
+namespace {
+int PolledIndex(const PhysicsEntity* e) {
+    return e->isBody ? static_cast<const PhysicsBody*>(e)->tracked : static_cast<const PhysicsProxy*>(e)->tracked;
+}
+}  // namespace
+
+void PhysicsWorld::PollWatched(bool layers) {
+    std::vector<Transform*>& journal = Transform::WatchJournal();
+    if (journal.empty()) return;
+    // The entries whose transform or layer moved, in the poll list's order: what a pass over
+    // the whole list would meet. A layer change waits for a poll that looks at layers.
+    std::vector<int>& order = pollOrder_;
+    order.clear();
+    pollKept_.clear();
+    for (Transform* tr : journal) {
+        bool keep = false;
+        for (const PhysicsEntity* e = static_cast<const PhysicsEntity*>(tr->watchTag()); e; e = e->nextWatch) {
+            const int i = PolledIndex(e);
+            if (i < 0 || e->heldList) continue;
+            const Tracked& t = tracked_[(size_t)i];
+            if (t.tr->version() != t.version)
+                order.push_back(i);
+            else if (t.go->layer() != t.layer)
+                (layers ? order.push_back(i) : void(keep = true));
+        }
+        if (keep)
+            pollKept_.push_back(tr);
+        else
+            tr->Unlist();
+    }
+    journal.swap(pollKept_);
+    pollKept_.clear();
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    const uint64_t changes = trackChanges_;
+    for (int i : order) {
+        // A change that added or dropped entries moved them about: the rest is looked at whole.
+        if (trackChanges_ != changes) {
+            PollEvery(layers);
+            return;
+        }
+        Tracked& t = tracked_[(size_t)i];
+        if (t.tr->version() != t.version || (layers && t.go->layer() != t.layer)) OnTrackedChanged(t);
+    }
+}
+
+void PhysicsWorld::PollEvery(bool layers) {
     // Only a change may add or drop entries: the count is taken again after one.
     size_t n = tracked_.size();
     for (size_t i = 0; i < n; ++i) {
         Tracked& t = tracked_[i];
-        if (t.tr->version() != t.version || t.go->layer() != t.layer) {
+        if (t.tr->version() != t.version || (layers && t.go->layer() != t.layer)) {
             OnTrackedChanged(t);
             n = tracked_.size();
         }
@@ -846,17 +926,7 @@ void PhysicsWorld::ListTwin(PhysicsProxy* p, bool listed) {
     p->twinIndex = -1;
 }
 
-void PhysicsWorld::PollMoving() {
-    // Only a change may add or drop entries: the count is taken again after one.
-    size_t n = tracked_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Tracked& t = tracked_[i];
-        if (t.tr->version() != t.version) {
-            OnTrackedChanged(t);
-            n = tracked_.size();
-        }
-    }
-}
+void PhysicsWorld::PollMoving() { PollWatched(false); }
 
 void PhysicsWorld::OnTrackedChanged(Tracked& t) {
     bool layerChanged = t.go->layer() != t.layer;

@@ -39,6 +39,7 @@ struct PhysicsEntity {
     PhysicsBody* ownerBody = nullptr;  ///< body this entity belongs to (itself for a body)
     uint64_t heardStep = 0;    ///< step heardBits was taken in (0: never)
     uint32_t heardBits = 0;    ///< callback bits of the running behaviours that hear its events
+    PhysicsEntity* nextWatch = nullptr;  ///< the next polled entity on the same transform
 };
 
 /// Who may hear a collider's events, kept from step to step: the behaviours on its objects whose
@@ -300,6 +301,15 @@ private:
         }
     }
     void PollAllTracked();
+    // The polls look only at the transforms listed in Transform::WatchJournal (their version
+    // or layer moved), in the poll list's order; layers only when asked.
+    void PollWatched(bool layers);
+    void PollEvery(bool layers);
+    void Watch(PhysicsEntity* e, Transform* tr);
+    void Unwatch(PhysicsEntity* e, Transform* tr);
+    std::vector<int> pollOrder_;
+    std::vector<Transform*> pollKept_;
+    uint64_t trackChanges_ = 0;  // Track and Untrack calls: a poll list that changed under a poll
     void RebuildGroups();
     void ScanHeld(bool allLayers = false, bool settle = false);
     /// Held moves are looked for once per frame and after each step, as the poll does for the

@@ -174,6 +174,51 @@ TEST_F(RaycastTest, ASolidMovedInSmallStepsIsMetWhereItIs) {
     EXPECT_EQ(ear->exits, 1);
 }
 
+// Colliders follow their transforms however those move: two on one object and one on a child,
+// all moved by the parent; one of the two removed between a move and the next look; a layer
+// changed with no move at all.
+TEST_F(RaycastTest, CollidersFollowEveryWayTheirTransformsChange) {
+    GameObject* cart = Make("Cart", {70, 0, -30});
+    BoxCollider* body = Box("Body", {70, 0, -30}, {1, 1, 1}, 0, nullptr);
+    body->transform()->SetParent(cart->transform(), true);
+    auto* lid = body->gameObject()->AddComponent<SphereCollider>();
+    lid->SetRadius(0.4f);
+    lid->SetCenter({0, 1, 0});
+    BoxCollider* wheel = Box("Wheel", {71, 0, -30}, {0.5f, 0.5f, 0.5f}, 0, body->transform());
+    Step(1, 0.02);
+    auto hitAt = [](Vector3 from) -> Collider* {
+        RaycastHit hit;
+        return Physics::Raycast(from, {0, -1, 0}, hit, 20) ? hit.collider.get() : nullptr;
+    };
+    struct Look {
+        const char* what;
+        Vector3 from;
+        Collider* want;
+    };
+    auto check = [&](const char* when, std::initializer_list<Look> looks) {
+        for (const Look& l : looks) {
+            SCOPED_TRACE(std::string(when) + ": " + l.what);
+            EXPECT_EQ(hitAt(l.from), l.want);
+        }
+    };
+    cart->transform()->Translate({0, 0, 5});
+    Step(1, 0.02);
+    check("the cart moved", {{"the lid", {70, 10, -25}, lid}, {"the wheel", {71, 10, -25}, wheel}});
+    EXPECT_NE(hitAt({71, 10, -30}), wheel) << "where the wheel was";
+    cart->transform()->Translate({0, 0, 5});
+    Object::Destroy(lid);  // between a move and the next look
+    Step(1, 0.02);
+    check("the lid gone", {{"the body", {70, 10, -20}, body}, {"the wheel", {71, 10, -20}, wheel}});
+    cart->transform()->Translate({0, 0, -10});
+    Step(1, 0.02);
+    check("moved back", {{"the body", {70, 10, -30}, body}, {"the wheel", {71, 10, -30}, wheel}});
+    wheel->gameObject()->SetLayer(9);
+    Step(1, 0.02);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({71, 10, -30}, {0, -1, 0}, hit, 20, Physics::LayerBit(0)) && hit.collider.get() == wheel);
+    EXPECT_TRUE(Physics::Raycast({71, 10, -30}, {0, -1, 0}, hit, 20, Physics::LayerBit(9)));
+}
+
 TEST_F(RaycastTest, ColliderRaycastSeesOnlyItself) {
     auto* sphere = GameObject::Find("Sphere")->GetComponent<SphereCollider>();
     RaycastHit hit;
