@@ -450,6 +450,13 @@ void PhysicsWorld::RefreshAllPairs() {
 
 // ---- tracking ----
 
+namespace {
+// An entity's place in its poll list (held_ or tracked_), -1 while not polled.
+int& PolledIndex(PhysicsEntity* e) {
+    return e->isBody ? static_cast<PhysicsBody*>(e)->tracked : static_cast<PhysicsProxy*>(e)->tracked;
+}
+}  // namespace
+
 void PhysicsWorld::Track(PhysicsEntity* e, int& index, Transform* tr, GameObject* go) {
     if (index >= 0) return;
     auto& list = e->heldList ? held_ : tracked_;
@@ -479,11 +486,7 @@ void PhysicsWorld::Untrack(PhysicsEntity* e, int& index) {
     int last = (int)list.size() - 1;
     if (index != last) {
         list[index] = list[last];
-        PhysicsEntity* moved = list[index].entity;
-        if (moved->isBody)
-            static_cast<PhysicsBody*>(moved)->tracked = index;
-        else
-            static_cast<PhysicsProxy*>(moved)->tracked = index;
+        PolledIndex(list[index].entity) = index;
     }
     list.pop_back();
     index = -1;
@@ -537,12 +540,6 @@ void PhysicsWorld::Unwatch(PhysicsEntity* e, Transform* tr) {
     }
 }
 
-namespace {
-int PolledIndex(const PhysicsEntity* e) {
-    return e->isBody ? static_cast<const PhysicsBody*>(e)->tracked : static_cast<const PhysicsProxy*>(e)->tracked;
-}
-}  // namespace
-
 void PhysicsWorld::PollWatched(bool layers) {
     std::vector<Transform*>& journal = Transform::WatchJournal();
     if (journal.empty()) return;
@@ -553,7 +550,7 @@ void PhysicsWorld::PollWatched(bool layers) {
     pollKept_.clear();
     for (Transform* tr : journal) {
         bool keep = false;
-        for (const PhysicsEntity* e = static_cast<const PhysicsEntity*>(tr->watchTag()); e; e = e->nextWatch) {
+        for (PhysicsEntity* e = static_cast<PhysicsEntity*>(tr->watchTag()); e; e = e->nextWatch) {
             const int i = PolledIndex(e);
             if (i < 0 || e->heldList) continue;
             const Tracked& t = tracked_[(size_t)i];

@@ -143,16 +143,10 @@ void AdOverlay::ShowBanner(LocalAdMediator& ads) {
 // the panel: a dialog's dimmer, say. The overlay draws above every game canvas, so an ad left
 // up there would float over the dialog.
 bool AdOverlay::Covered(const GameObject* panel, Vector2 centre) const {
-    const ui::UIFrame& frame = ui::CurrentFrame();
-    for (auto it = frame.elements.rbegin(); it != frame.elements.rend(); ++it) {
-        const ui::UIElement& e = *it;
-        if (!e.raycastable || !e.graphic || (canvas_ && e.canvas == canvas_.get())) continue;
-        const Rect& r = e.screenRect;
-        if (centre.x < r.x || centre.y < r.y || centre.x > r.x + r.width || centre.y > r.y + r.height) continue;
-        const GameObject* hit = e.graphic->gameObject();
-        return hit != panel && !hit->transform()->IsChildOf(panel->transform());
-    }
-    return false;
+    const ui::UIElement* e = ui::HitTest(ui::CurrentFrame(), centre, canvas_.get());
+    if (!e || !e->graphic) return false;
+    const GameObject* hit = e->graphic->gameObject();
+    return hit != panel && !hit->transform()->IsChildOf(panel->transform());
 }
 
 // Native and icon ads follow their panels every frame: a panel may move or scale.

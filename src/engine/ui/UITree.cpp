@@ -237,9 +237,9 @@ void CollectFrame(UIFrame& out) {
     for (Canvas* c : roots) w.Canvas_(c);
 }
 
-const UIElement* HitTest(const UIFrame& frame, Vector2 p) {
+const UIElement* HitTest(const UIFrame& frame, Vector2 p, const Canvas* skip) {
     for (auto it = frame.elements.rbegin(); it != frame.elements.rend(); ++it)
-        if (it->raycastable && it->screenRect.Contains(p)) return &*it;
+        if (it->raycastable && (!skip || it->canvas != skip) && it->screenRect.Contains(p)) return &*it;
     return nullptr;
 }
 

@@ -32,8 +32,9 @@ void RegisterCanvas(Canvas* c, bool on);
 
 /// Lays out every canvas (writing the Transforms' localPosition) and lists its graphics.
 void CollectFrame(UIFrame& out);
-/// Topmost raycastable element under a screen point, or null.
-const UIElement* HitTest(const UIFrame& frame, Vector2 screenPoint);
+/// Topmost raycastable element under a screen point, or null; elements of `skip` (a canvas
+/// drawn over the game's, say) are looked through.
+const UIElement* HitTest(const UIFrame& frame, Vector2 screenPoint, const Canvas* skip = nullptr);
 /// The object that takes a press on hitObject: the first object from it upward that carries an
 /// active, enabled PointerTarget; null when none.
 GameObject* FindPressTarget(GameObject* hitObject);
